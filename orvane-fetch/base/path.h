@@ -1,0 +1,23 @@
+#pragma once
+// Slash-separated path operations. Only "/" separates elements: a backslash or a colon is an
+// ordinary character, so "C:\x" joined with "n" is "C:\x/n" on every host.
+
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// Lexical cleaning: runs of "/" become one, "." elements go, ".." drops the element before it
+// (a ".." right after a leading "/" is dropped), no trailing "/" except for "/", empty gives ".".
+std::string CleanPath(std::string_view path);
+
+// dir + "/" + name, an empty part skipped, then cleaned; two empty parts give "".
+std::string PathJoin(std::string_view dir, std::string_view name);
+
+// From the last "." of the last element to the end, "." included; "" when that element has none.
+std::string_view LastExtension(std::string_view path);
+
+// The text up to and including the last "/", cleaned; "." when there is no "/".
+std::string ParentDir(std::string_view path);
+
+}  // namespace orvane

@@ -1,0 +1,81 @@
+#include "support/fixtures.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace orvane::test {
+
+const TestCerts& TestCerts::Get() {
+  static const TestCerts certs = [] {
+    static ScratchDir scratch;  // lives for the whole test process
+    TestCerts made;
+    made.dir = scratch.path();
+    const CommandResult result = RunCommand(
+        {ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/make_certs.py", made.dir});
+    if (result.exitStatus != 0) throw std::runtime_error("make_certs.py failed: " + result.err);
+    made.ca = made.dir + "/ca.pem";
+    made.otherCa = made.dir + "/other-ca.pem";
+    return made;
+  }();
+  return certs;
+}
+
+int AwaitReadyPort(BackgroundProcess& process, const std::string& what) {
+  const auto line = process.ReadLine(30);
+  if (!line || line->rfind("READY ", 0) != 0) throw std::runtime_error(what + " did not start");
+  return std::stoi(line->substr(6));
+}
+
+ReleaseServer::ReleaseServer(ServerOptions options) : options_(std::move(options)) {
+  WriteFile(scratch_ / "routes.json", "{}");
+  std::vector<std::string> argv{ORVANE_PYTHON,
+                                std::string(ORVANE_FIXTURES) + "/release_server.py",
+                                "--host",
+                                options_.host,
+                                "--routes",
+                                scratch_ / "routes.json",
+                                "--record",
+                                scratch_ / "record.log"};
+  if (options_.tls) {
+    const TestCerts& certs = TestCerts::Get();
+    argv.insert(argv.end(),
+                {"--cert", certs.Cert(options_.cert), "--key", certs.Key(options_.cert)});
+  }
+  if (options_.hangTls) argv.push_back("--hang-tls");
+  if (!options_.root.empty()) argv.insert(argv.end(), {"--root", options_.root});
+  process_ = std::make_unique<BackgroundProcess>(argv, scratch_ / "server.err");
+  port_ = AwaitReadyPort(*process_, "release_server.py");
+}
+
+std::string ReleaseServer::base() const {
+  const std::string host =
+      options_.host.find(':') != std::string::npos ? "[" + options_.host + "]" : options_.host;
+  return std::string(options_.tls ? "https" : "http") + "://" + host + ":" +
+         std::to_string(port_);
+}
+
+void ReleaseServer::SetRoutes(const std::string& json) {
+  // Written aside and renamed, so the server never reads half a file.
+  WriteFile(scratch_ / "routes.json.new", json);
+  std::rename((scratch_ / "routes.json.new").c_str(), (scratch_ / "routes.json").c_str());
+}
+
+std::vector<RecordedRequest> ReleaseServer::Requests() const {
+  const std::string log = ReadFile(scratch_ / "record.log");
+  std::vector<RecordedRequest> out;
+  const std::string marker = "=== conn ";
+  size_t pos = log.find(marker);
+  while (pos != std::string::npos) {
+    const size_t lineEnd = log.find('\n', pos);
+    const size_t next = log.find(marker, lineEnd);
+    RecordedRequest request;
+    request.conn = std::stoi(log.substr(pos + marker.size(), lineEnd - pos - marker.size()));
+    request.raw = log.substr(lineEnd + 1, (next == std::string::npos ? log.size() : next) -
+                                              lineEnd - 1);
+    out.push_back(std::move(request));
+    pos = next;
+  }
+  return out;
+}
+
+}  // namespace orvane::test

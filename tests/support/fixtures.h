@@ -1,0 +1,57 @@
+#pragma once
+// Loopback fixtures shared by the tests: throwaway certificates and the scriptable release
+// server (tests/fixtures/release_server.py; its docstring lists the route options).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/scratch.h"
+
+namespace orvane::test {
+
+// Made once per test process by tests/fixtures/make_certs.py.
+struct TestCerts {
+  std::string dir;
+  std::string ca;        // the CA that signed server, expired, wrongname, ipv4only
+  std::string otherCa;   // a CA that signed nothing in use
+  std::string Cert(const std::string& name) const { return dir + "/" + name + ".pem"; }
+  std::string Key(const std::string& name) const { return dir + "/" + name + ".key"; }
+  static const TestCerts& Get();
+};
+
+struct ServerOptions {
+  bool tls = true;
+  std::string host = "127.0.0.1";
+  std::string cert = "server";  // a certificate name of TestCerts
+  bool hangTls = false;         // accept connections but never answer the TLS handshake
+  std::string root;             // serve unrouted paths from this folder
+};
+
+struct RecordedRequest {
+  int conn = 0;     // connection number, from 1
+  std::string raw;  // the request head as received, ending in "\r\n\r\n"
+};
+
+class ReleaseServer {
+ public:
+  explicit ReleaseServer(ServerOptions options = {});
+  int port() const { return port_; }
+  // "https://127.0.0.1:PORT" (or http://, or https://[::1]:PORT)
+  std::string base() const;
+  // Replaces the routes (JSON text); the server reads them on every request.
+  void SetRoutes(const std::string& json);
+  std::vector<RecordedRequest> Requests() const;
+
+ private:
+  ServerOptions options_;
+  ScratchDir scratch_;
+  std::unique_ptr<BackgroundProcess> process_;
+  int port_ = 0;
+};
+
+// Reads "READY <port>" from a fixture process; throws when it does not come.
+int AwaitReadyPort(BackgroundProcess& process, const std::string& what);
+
+}  // namespace orvane::test
