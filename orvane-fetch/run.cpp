@@ -1,0 +1,7 @@
+#include "run.h"
+
+namespace orvane {
+
+void RunReleases(const RunSettings& settings) { (void)settings; }
+
+}  // namespace orvane
