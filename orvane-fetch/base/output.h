@@ -1,0 +1,12 @@
+#pragma once
+// The tool's own lines on standard output. A failure to print is ignored, as nothing could
+// report it.
+
+#include <string_view>
+
+namespace orvane {
+
+// Writes `line` and a line end to standard output.
+void PrintLine(std::string_view line);
+
+}  // namespace orvane
