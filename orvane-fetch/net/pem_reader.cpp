@@ -1,0 +1,190 @@
+#include "net/pem_reader.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+
+namespace orvane::net {
+namespace {
+
+constexpr std::string_view kBegin = "-----BEGIN ";
+constexpr std::string_view kEnd = "-----END ";
+constexpr std::string_view kDashes = "-----";
+constexpr size_t kNone = std::string_view::npos;
+
+bool IsBase64Blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsBase64Digit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
+
+// The text scanned line by line; every position handed around is the start of a line.
+class PemScanner {
+ public:
+  explicit PemScanner(std::string_view text) : text_(text) {}
+
+  // The line starting at `pos`, without its line feed, and the start of the line after it.
+  std::string_view Line(size_t pos, size_t* next) const {
+    const size_t eol = text_.find('\n', pos);
+    if (eol == kNone) {
+      *next = text_.size();
+      return text_.substr(pos);
+    }
+    *next = eol + 1;
+    return text_.substr(pos, eol - pos);
+  }
+
+  // The first line at or after `pos` that opens with `prefix`.
+  size_t FindLineOpening(size_t pos, std::string_view prefix) const {
+    if (text_.substr(pos).starts_with(prefix)) return pos;
+    std::string marker = "\n";
+    marker += prefix;
+    const size_t found = text_.find(marker, pos);
+    return found == kNone ? kNone : found + 1;
+  }
+
+  // The END line that closes a block whose body starts at `pos`. Remembers its last answer: a
+  // text full of BEGIN lines without an END would otherwise be searched to its end once per
+  // BEGIN line.
+  size_t FindEndLine(size_t pos) {
+    if (endSearched_ && pos >= endSearchFrom_ && (endFound_ == kNone || endFound_ >= pos)) {
+      return endFound_;
+    }
+    endSearched_ = true;
+    endSearchFrom_ = pos;
+    endFound_ = FindLineOpening(pos, kEnd);
+    return endFound_;
+  }
+
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+  bool endSearched_ = false;
+  size_t endSearchFrom_ = 0;
+  size_t endFound_ = kNone;
+};
+
+// The base64 digits of a body with blanks, tabs and line ends left out; false when the body is
+// not padded standard base64. Stops at the first character that cannot belong, so a damaged
+// body costs no more than its sound prefix.
+bool CollectBase64(std::string_view body, std::string* digits, size_t* padding) {
+  size_t count = 0;
+  size_t pad = 0;
+  for (char c : body) {
+    if (IsBase64Blank(c)) continue;
+    if (c == '=') {
+      if (++pad > 2) return false;
+    } else if (pad > 0 || !IsBase64Digit(c)) {
+      return false;
+    }
+    ++count;
+  }
+  if (count % 4 != 0) return false;
+  digits->clear();
+  digits->reserve(count);
+  for (char c : body) {
+    if (!IsBase64Blank(c)) digits->push_back(c);
+  }
+  *padding = pad;
+  return true;
+}
+
+// Decodes validated digits (a multiple of four, padding only at the end). Works in slices so
+// that no length passed to OpenSSL can overflow an int.
+std::string DecodeBase64(const std::string& digits, size_t padding) {
+  constexpr size_t kSlice = 4 * 16384;
+  std::string out(digits.size() / 4 * 3, '\0');
+  auto* into = reinterpret_cast<unsigned char*>(out.data());
+  for (size_t at = 0; at < digits.size(); at += kSlice) {
+    const size_t length = std::min(kSlice, digits.size() - at);
+    const int got = EVP_DecodeBlock(
+        into, reinterpret_cast<const unsigned char*>(digits.data() + at), static_cast<int>(length));
+    if (got < 0) return {};
+    into += got;
+  }
+  // EVP_DecodeBlock turns padding into zero bytes.
+  out.resize(out.size() - std::min(padding, out.size()));
+  return out;
+}
+
+struct X509Free {
+  void operator()(X509* cert) const { X509_free(cert); }
+};
+
+// True when `der` is one X.509 certificate and nothing after it.
+bool IsOneCertificate(const std::string& der) {
+  if (der.empty() || der.size() > static_cast<size_t>(LONG_MAX)) return false;
+  // Parse failures must not stay on the thread's OpenSSL error queue, where a later TLS
+  // failure report would find them.
+  ERR_set_mark();
+  const auto* start = reinterpret_cast<const unsigned char*>(der.data());
+  const unsigned char* cursor = start;
+  std::unique_ptr<X509, X509Free> cert(d2i_X509(nullptr, &cursor, static_cast<long>(der.size())));
+  ERR_pop_to_mark();
+  return cert && static_cast<size_t>(cursor - start) == der.size();
+}
+
+std::string_view TrimLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+}  // namespace
+
+bool AppendCertsFromPem(RootPool& pool, std::string_view pemText) {
+  PemScanner scanner(pemText);
+  bool added = false;
+  std::string digits;
+  size_t pos = 0;
+  while (pos < pemText.size()) {
+    const size_t begin = scanner.FindLineOpening(pos, kBegin);
+    if (begin == kNone) break;
+    size_t next = 0;
+    const std::string_view beginLine = TrimLineEnd(scanner.Line(begin, &next));
+    if (beginLine.size() < kBegin.size() + kDashes.size() || !beginLine.ends_with(kDashes)) {
+      pos = next;  // malformed: no closing hyphens
+      continue;
+    }
+    const std::string_view label =
+        beginLine.substr(kBegin.size(), beginLine.size() - kBegin.size() - kDashes.size());
+
+    // Header lines, as RFC 1421 encapsulation allows, stand right after the BEGIN line.
+    bool hasHeaders = false;
+    size_t bodyStart = next;
+    while (bodyStart < pemText.size()) {
+      size_t afterLine = 0;
+      const std::string_view line = scanner.Line(bodyStart, &afterLine);
+      if (line.starts_with(kEnd) || line.find(':') == kNone) break;
+      hasHeaders = true;
+      bodyStart = afterLine;
+    }
+
+    const size_t end = scanner.FindEndLine(bodyStart);
+    size_t padding = 0;
+    if (end == kNone ||
+        !CollectBase64(pemText.substr(bodyStart, end - bodyStart), &digits, &padding)) {
+      pos = bodyStart;  // malformed: look for blocks again right after its opening lines
+      continue;
+    }
+    scanner.Line(end, &pos);
+
+    if (label != "CERTIFICATE" || hasHeaders) continue;
+    std::string der = DecodeBase64(digits, padding);
+    if (!IsOneCertificate(der)) continue;
+    if (pool.Add(std::move(der))) added = true;
+  }
+  return added;
+}
+
+}  // namespace orvane::net
