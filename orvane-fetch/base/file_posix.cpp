@@ -24,7 +24,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-OutputFile::~OutputFile() { Close(); }
+OutputFile::~OutputFile() {
+  Close();
+}
 
 Result<OutputFile> OutputFile::Create(std::string path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -53,7 +55,9 @@ void OutputFile::Close() {
   handle_ = -1;
 }
 
-bool OutputFile::IsOpen() const { return handle_ >= 0; }
+bool OutputFile::IsOpen() const {
+  return handle_ >= 0;
+}
 
 bool PathExists(const std::string& path) {
   struct stat info;

@@ -14,6 +14,8 @@ std::string FormatNumber(double number);
 // Text unchanged, a number as above, true/false, absent as "<nil>", a list as "[a b c]",
 // an object as "map[key:value ...]" in key order. nullptr stands for an absent member.
 std::string FormatValue(const json::Value* value);
-inline std::string FormatValue(const json::Value& value) { return FormatValue(&value); }
+inline std::string FormatValue(const json::Value& value) {
+  return FormatValue(&value);
+}
 
 }  // namespace orvane

@@ -10,8 +10,8 @@ const TestCerts& TestCerts::Get() {
     static ScratchDir scratch;  // lives for the whole test process
     TestCerts made;
     made.dir = scratch.path();
-    const CommandResult result = RunCommand(
-        {ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/make_certs.py", made.dir});
+    const CommandResult result =
+        RunCommand({ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/make_certs.py", made.dir});
     if (result.exitStatus != 0) throw std::runtime_error("make_certs.py failed: " + result.err);
     made.ca = made.dir + "/ca.pem";
     made.otherCa = made.dir + "/other-ca.pem";
@@ -28,14 +28,10 @@ int AwaitReadyPort(BackgroundProcess& process, const std::string& what) {
 
 ReleaseServer::ReleaseServer(ServerOptions options) : options_(std::move(options)) {
   WriteFile(scratch_ / "routes.json", "{}");
-  std::vector<std::string> argv{ORVANE_PYTHON,
-                                std::string(ORVANE_FIXTURES) + "/release_server.py",
-                                "--host",
-                                options_.host,
-                                "--routes",
-                                scratch_ / "routes.json",
-                                "--record",
-                                scratch_ / "record.log"};
+  std::vector<std::string> argv{ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/release_server.py",
+                                "--host",      options_.host,
+                                "--routes",    scratch_ / "routes.json",
+                                "--record",    scratch_ / "record.log"};
   if (options_.tls) {
     const TestCerts& certs = TestCerts::Get();
     argv.insert(argv.end(),
@@ -50,8 +46,7 @@ ReleaseServer::ReleaseServer(ServerOptions options) : options_(std::move(options
 std::string ReleaseServer::base() const {
   const std::string host =
       options_.host.find(':') != std::string::npos ? "[" + options_.host + "]" : options_.host;
-  return std::string(options_.tls ? "https" : "http") + "://" + host + ":" +
-         std::to_string(port_);
+  return std::string(options_.tls ? "https" : "http") + "://" + host + ":" + std::to_string(port_);
 }
 
 void ReleaseServer::SetRoutes(const std::string& json) {
@@ -70,8 +65,8 @@ std::vector<RecordedRequest> ReleaseServer::Requests() const {
     const size_t next = log.find(marker, lineEnd);
     RecordedRequest request;
     request.conn = std::stoi(log.substr(pos + marker.size(), lineEnd - pos - marker.size()));
-    request.raw = log.substr(lineEnd + 1, (next == std::string::npos ? log.size() : next) -
-                                              lineEnd - 1);
+    request.raw =
+        log.substr(lineEnd + 1, (next == std::string::npos ? log.size() : next) - lineEnd - 1);
     out.push_back(std::move(request));
     pos = next;
   }

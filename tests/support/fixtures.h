@@ -14,8 +14,8 @@ namespace orvane::test {
 // Made once per test process by tests/fixtures/make_certs.py.
 struct TestCerts {
   std::string dir;
-  std::string ca;        // the CA that signed server, expired, wrongname, ipv4only
-  std::string otherCa;   // a CA that signed nothing in use
+  std::string ca;       // the CA that signed server, expired, wrongname, ipv4only
+  std::string otherCa;  // a CA that signed nothing in use
   std::string Cert(const std::string& name) const { return dir + "/" + name + ".pem"; }
   std::string Key(const std::string& name) const { return dir + "/" + name + ".key"; }
   static const TestCerts& Get();

@@ -70,7 +70,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const CommandOptions& options,
   return pid;
 }
 
-void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void SetNonBlocking(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 }  // namespace
 
@@ -125,7 +127,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const CommandOpti
   return result;
 }
 
-const char* ToolPath() { return ORVANE_BINARY; }
+const char* ToolPath() {
+  return ORVANE_BINARY;
+}
 
 CommandResult RunTool(const std::vector<std::string>& args, const CommandOptions& options) {
   std::vector<std::string> argv{ToolPath()};
@@ -146,7 +150,9 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,
   SetNonBlocking(outFd_);
 }
 
-BackgroundProcess::~BackgroundProcess() { Stop(); }
+BackgroundProcess::~BackgroundProcess() {
+  Stop();
+}
 
 void BackgroundProcess::Stop() {
   if (pid_ > 0) {

@@ -13,13 +13,25 @@ struct JoinCase {
 
 TEST(PathJoin, CleansLexically) {
   const JoinCase cases[] = {
-      {".", "n", "n"},           {"", "n", "n"},         {"out", "n", "out/n"},
-      {"out/", "n", "out/n"},    {"out//", "n", "out/n"}, {"../out", "n", "../out/n"},
-      {"a/..", "n", "n"},        {"/", "n", "/n"},       {"C:\\x", "n", "C:\\x/n"},
-      {"out", "", "out"},        {".", "", "."},         {"", "", ""},
-      {"out", "a/./b//c.txt", "out/a/b/c.txt"},          {"out", "../f", "f"},
-      {"/", "../f", "/f"},       {"..", "..", "../.."},  {"a", "../../f", "../f"},
-      {"out", "d/", "out/d"},    {"/a/b", "../..", "/"},
+      {".", "n", "n"},
+      {"", "n", "n"},
+      {"out", "n", "out/n"},
+      {"out/", "n", "out/n"},
+      {"out//", "n", "out/n"},
+      {"../out", "n", "../out/n"},
+      {"a/..", "n", "n"},
+      {"/", "n", "/n"},
+      {"C:\\x", "n", "C:\\x/n"},
+      {"out", "", "out"},
+      {".", "", "."},
+      {"", "", ""},
+      {"out", "a/./b//c.txt", "out/a/b/c.txt"},
+      {"out", "../f", "f"},
+      {"/", "../f", "/f"},
+      {"..", "..", "../.."},
+      {"a", "../../f", "../f"},
+      {"out", "d/", "out/d"},
+      {"/a/b", "../..", "/"},
   };
   for (const JoinCase& c : cases) {
     EXPECT_EQ(PathJoin(c.dir, c.name), c.joined) << '"' << c.dir << "\" + \"" << c.name << '"';
@@ -28,7 +40,7 @@ TEST(PathJoin, CleansLexically) {
 
 TEST(LastExtension, TakesTheLastDotOfTheLastElement) {
   const std::pair<const char*, const char*> cases[] = {
-      {"x.zip", ".zip"}, {"x.tar.gz", ".gz"}, {"x", ""},  {".zip", ".zip"},
+      {"x.zip", ".zip"}, {"x.tar.gz", ".gz"},       {"x", ""},   {".zip", ".zip"},
       {"a.b/c", ""},     {"x.zip?x=1", ".zip?x=1"}, {"x.", "."}, {"", ""},
   };
   for (const auto& [path, ext] : cases) EXPECT_EQ(LastExtension(path), ext) << path;
