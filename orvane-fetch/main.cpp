@@ -1,1 +1,59 @@
-int main() { return 0; }
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/output.h"
+#include "host_check.h"
+#include "options.h"
+#include "platform_key.h"
+#include "process_args.h"
+#include "run.h"
+
+namespace {
+
+void WriteStderr(const std::string& text) {
+  // Whatever the tool printed before must come first; standard error is unbuffered.
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  orvane::OptionSet optionSet;
+  const orvane::Options options = orvane::DefineOptions(optionSet);
+
+  const std::vector<std::string> processArgs = orvane::ProcessArguments(argc, argv);
+  const std::string programPath = processArgs.empty() ? std::string() : processArgs.front();
+  const std::vector<std::string> args(
+      processArgs.empty() ? processArgs.end() : processArgs.begin() + 1, processArgs.end());
+
+  const orvane::ParseOutcome outcome = optionSet.Parse(args);
+  if (outcome.kind != orvane::ParseOutcome::Kind::kOk) {
+    std::string text;
+    if (outcome.kind == orvane::ParseOutcome::Kind::kError) text = outcome.message + "\n";
+    text += optionSet.UsageText(programPath);
+    WriteStderr(text);
+    return 2;
+  }
+
+  if (options.os->empty() || options.arch->empty()) {
+    orvane::PrintLine("Usage of orvane-fetch");
+    WriteStderr(optionSet.OptionList());
+    return 0;
+  }
+
+  const std::string platform = orvane::FormPlatformKey(*options.os, *options.arch,
+                                                       [] { return orvane::OnWindows2008plus(); });
+
+  orvane::RunReleases(orvane::RunSettings{
+      .hostname = *options.hostname,
+      .platform = platform,
+      .verbose = *options.verbose,
+      .minVersion = *options.minVersion,
+      .outputDir = *options.output,
+  });
+  std::fflush(stdout);
+  return 0;
+}
