@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "quote_text.h"
+#include "base/quote_text.h"
 
 namespace orvane {
 namespace {

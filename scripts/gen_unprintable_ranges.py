@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes orvane-fetch/unprintable_ranges.inc: the code point ranges that quoted texts escape.
+"""Writes orvane-fetch/base/unprintable_ranges.inc: the code point ranges that quoted texts escape.
 
 Unprintable means a control, format, surrogate, private-use or unassigned code point, or a
 separator other than the plain space, by the Unicode tables of this Python's unicodedata.
 Run it again to follow a newer Unicode version:
-    python3 scripts/gen_unprintable_ranges.py > orvane-fetch/unprintable_ranges.inc
+    python3 scripts/gen_unprintable_ranges.py > orvane-fetch/base/unprintable_ranges.inc
 """
 import sys
 import unicodedata

@@ -1,4 +1,4 @@
-#include "quote_text.h"
+#include "base/quote_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +13,7 @@ struct CodePointRange {
 };
 
 constexpr CodePointRange kUnprintable[] = {
-#include "unprintable_ranges.inc"
+#include "base/unprintable_ranges.inc"
 };
 
 constexpr char kHexDigits[] = "0123456789abcdef";

@@ -1,4 +1,4 @@
-#include "quote_text.h"
+#include "base/quote_text.h"
 
 #include <gtest/gtest.h>
 
