@@ -7,6 +7,7 @@
 #include "options.h"
 #include "platform_key.h"
 #include "process_args.h"
+#include "process_setup.h"
 #include "run.h"
 
 namespace {
@@ -21,6 +22,7 @@ void WriteStderr(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orvane::PrepareProcess();
   orvane::OptionSet optionSet;
   const orvane::Options options = orvane::DefineOptions(optionSet);
 

@@ -139,5 +139,26 @@ TEST(CommandLine, UsageNamesTheProgramPathAsGiven) {
   EXPECT_EQ(result.exitStatus, 2);
 }
 
+// Runs the tool with its standard output and standard error on pipes whose reading ends are
+// already closed, and prints its exit status (negative for a signal).
+CommandResult RunWithClosedOutput(const std::vector<std::string>& args) {
+  const char* script =
+      "import os, subprocess, sys\n"
+      "r, w = os.pipe()\n"
+      "os.close(r)\n"
+      "p = subprocess.run(sys.argv[1:], stdout=w, stderr=w)\n"
+      "print(p.returncode)\n";
+  std::vector<std::string> argv{ORVANE_PYTHON, "-c", script, ToolPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCommand(argv);
+}
+
+TEST(CommandLine, AClosedOutputChangesNoExitStatus) {
+  EXPECT_EQ(RunWithClosedOutput({}).out, "0\n");
+  EXPECT_EQ(RunWithClosedOutput({"-OS"}).out, "2\n");
+  EXPECT_EQ(RunWithClosedOutput({"-hostname", "127.0.0.1:1", "-os", "linux", "-arch", "x"}).out,
+            "0\n");
+}
+
 }  // namespace
 }  // namespace orvane::test

@@ -1,0 +1,11 @@
+#include <csignal>
+
+#include "process_setup.h"
+
+namespace orvane {
+
+void PrepareProcess() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace orvane
