@@ -1,0 +1,18 @@
+#pragma once
+// Judging zip entry names before anything is written for them, and showing a refused name.
+
+#include <string>
+#include <string_view>
+
+namespace orvane::archive {
+
+// True for a name whose target could leave the output directory: a leading "/", a name that
+// cleans to ".." or begins with "../", a NUL byte (the system would cut the name there), and,
+// where a backslash also separates path elements, any backslash or ":".
+bool IsUnsafeEntryName(std::string_view name, bool backslashSeparates);
+
+// The name between double quotes, with quotes, backslashes and bytes outside printable ASCII
+// escaped, so that a hostile name cannot disturb the terminal that shows the error.
+std::string QuoteName(std::string_view name);
+
+}  // namespace orvane::archive

@@ -1,0 +1,56 @@
+#include "archive/program_lookup.h"
+
+namespace orvane::archive {
+
+namespace {
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> items;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(separator, start);
+    items.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return items;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SearchCandidates(std::string_view name, std::string_view searchPath,
+                                          const SearchRules& rules) {
+  std::vector<std::string> candidates;
+  // An unset or empty search path names no directory at all, not the current one.
+  if (searchPath.empty()) return candidates;
+  for (std::string_view dir : Split(searchPath, rules.listSeparator)) {
+    if (dir.empty()) dir = ".";
+    std::string base(dir);
+    if (base.back() != '/') base += '/';
+    base += name;
+    for (const std::string& extension : rules.extensions) candidates.push_back(base + extension);
+  }
+  return candidates;
+}
+
+std::optional<std::string> FindProgram(std::string_view name, std::string_view searchPath,
+                                       const SearchRules& rules,
+                                       const std::function<bool(const std::string&)>& isRunnable) {
+  for (std::string& candidate : SearchCandidates(name, searchPath, rules)) {
+    if (isRunnable(candidate)) return std::move(candidate);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ExtensionsFromPathExt(std::string_view pathExt) {
+  if (pathExt.empty()) pathExt = ".COM;.EXE;.BAT;.CMD";
+  std::vector<std::string> extensions;
+  for (std::string_view item : Split(pathExt, ';')) {
+    if (item.empty()) continue;
+    std::string extension(item);
+    if (extension.front() != '.') extension.insert(extension.begin(), '.');
+    extensions.push_back(std::move(extension));
+  }
+  return extensions;
+}
+
+}  // namespace orvane::archive

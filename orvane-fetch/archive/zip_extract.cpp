@@ -1,0 +1,64 @@
+#include "archive/zip_extract.h"
+
+#include <vector>
+
+#include "archive/entry_name.h"
+#include "base/file.h"
+#include "base/path.h"
+
+namespace orvane::archive {
+
+namespace {
+
+constexpr size_t kCopyBufferSize = 512 * 1024;
+
+Error CopyContent(Reader& in, OutputFile& out, std::vector<char>& buffer) {
+  for (;;) {
+    const ReadResult got = in.Read(buffer.data(), buffer.size());
+    if (got.count > 0) {
+      if (Error e = out.Write(buffer.data(), got.count)) return e;
+    }
+    if (got.error) return got.error;
+    if (got.count == 0) return Error();
+  }
+}
+
+}  // namespace
+
+Error UnpackZip(ZipReader& zip, const std::string& outputDir, bool backslashSeparates) {
+  std::vector<char> buffer(kCopyBufferSize);
+  // Archives list files of one directory together; remembering the last directory made saves
+  // the repeated look-ups of its chain.
+  std::string lastMadeDir;
+  bool haveMadeDir = false;
+  const std::vector<ZipEntry>& entries = zip.Entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Result<Reader*> inFile = zip.OpenEntry(i);
+    if (inFile.error) return inFile.error;
+    const ZipEntry& entry = entries[i];
+    std::string outPath = PathJoin(outputDir, entry.name);
+    if (IsUnsafeEntryName(entry.name, backslashSeparates)) {
+      return Error::Text("zip: illegal file path " + QuoteName(entry.name));
+    }
+    if (entry.IsDirectory()) {
+      if (Error e = MakeDirectories(outPath)) return e;
+      lastMadeDir = std::move(outPath);
+      haveMadeDir = true;
+      continue;
+    }
+    std::string parent = ParentDir(outPath);
+    if (!haveMadeDir || parent != lastMadeDir) {
+      // A failure here shows again, and more precisely, when the file is created.
+      if (!MakeDirectories(parent)) {
+        lastMadeDir = std::move(parent);
+        haveMadeDir = true;
+      }
+    }
+    Result<OutputFile> outFile = OutputFile::Create(outPath);
+    if (outFile.error) return outFile.error;
+    if (Error e = CopyContent(*inFile.value, outFile.value, buffer)) return e;
+  }
+  return Error();
+}
+
+}  // namespace orvane::archive
