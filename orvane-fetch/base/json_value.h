@@ -25,6 +25,14 @@ class Value {
   explicit Value(Array a) : data_(std::move(a)) {}
   explicit Value(Object o) : data_(std::move(o)) {}
 
+  Value(const Value&) = default;
+  Value(Value&&) = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) = default;
+  // Takes nested lists and objects apart with a work list rather than by recursion, so that a
+  // deeply nested document cannot exhaust the stack when it goes away.
+  ~Value();
+
   bool IsNull() const { return std::holds_alternative<std::monostate>(data_); }
   bool IsBool() const { return std::holds_alternative<bool>(data_); }
   bool IsNumber() const { return std::holds_alternative<double>(data_); }
@@ -51,6 +59,10 @@ class Value {
   friend bool operator==(const Value&, const Value&) = default;
 
  private:
+  // True when this is a list or object holding a non-empty list or object.
+  bool HasNestedContainer() const;
+  void ReleaseNested() noexcept;
+
   std::variant<std::monostate, bool, double, std::string, Array, Object> data_;
 };
 
