@@ -1,0 +1,48 @@
+// Runs DoGet on each URL of its command line in turn, in one process (so one default client and
+// one connection pool), and describes each outcome on standard output:
+//   "== URL", then "error: TEXT", or "status N", one "field: NAME: VALUE" per header field,
+//   "body N" followed by the N body bytes and a line feed, then "read error: TEXT" on failure.
+// "--close-early URL" reads only the first byte of that body before closing it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "net/do_get.h"
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    bool closeEarly = false;
+    if (std::strcmp(argv[i], "--close-early") == 0 && i + 1 < argc) {
+      closeEarly = true;
+      ++i;
+    }
+    std::printf("== %s\n", argv[i]);
+    auto got = orvane::net::DoGet(argv[i]);
+    if (got.error) {
+      std::printf("error: %s\n", got.error.Message().c_str());
+      continue;
+    }
+    std::printf("status %d\n", got.value->statusCode);
+    for (const auto& [name, value] : got.value->header) {
+      std::printf("field: %s: %s\n", name.c_str(), value.c_str());
+    }
+    std::string body;
+    orvane::Error failure;
+    char buffer[8192];
+    while (true) {
+      const orvane::ReadResult r = got.value->Read(buffer, closeEarly ? 1 : sizeof buffer);
+      body.append(buffer, r.count);
+      if (r.error) {
+        failure = r.error;
+        break;
+      }
+      if (r.count == 0 || closeEarly) break;
+    }
+    got.value->Close();
+    std::printf("body %zu\n", body.size());
+    std::fwrite(body.data(), 1, body.size(), stdout);
+    std::printf("\n");
+    if (failure) std::printf("read error: %s\n", failure.Message().c_str());
+  }
+  return 0;
+}
