@@ -348,8 +348,11 @@ Error ZipReader::ReadDirectory() {
   std::vector<unsigned char> variable;
   for (uint64_t i = 0; i < end.value.records; ++i) {
     unsigned char rec[kCentralHeaderLen];
-    if (Error e = in.Read(rec, sizeof rec)) return e;
+    // The signature first: something else where a record should start is a count that does not
+    // match, while a record that the file's end cuts short is a truncated directory.
+    if (Error e = in.Read(rec, 4)) return e;
     if (Get32(rec) != kCentralHeaderSignature) return NotValid();
+    if (Error e = in.Read(rec + 4, sizeof rec - 4)) return e;
     ZipEntry entry;
     entry.flags = Get16(rec + 8);
     entry.method = Get16(rec + 10);
