@@ -1,0 +1,266 @@
+#include "archive/extract.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "archive/entry_name.h"
+#include "support/scratch.h"
+#include "unit/archive/zip_builder.h"
+
+namespace orvane {
+namespace {
+
+using test::BuildZip;
+using test::Exists;
+using test::IsDirectory;
+using test::ReadFile;
+using test::TestEntry;
+using test::WriteFile;
+
+TestEntry File(std::string name, std::string content) {
+  TestEntry e;
+  e.name = std::move(name);
+  e.content = std::move(content);
+  return e;
+}
+
+TestEntry Dir(std::string name) {
+  TestEntry e;
+  e.name = std::move(name);
+  e.method = 0;
+  return e;
+}
+
+// Every path below `root`, relative to it, with "/" after directories.
+std::vector<std::string> Tree(const std::string& root) {
+  std::vector<std::string> paths;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    std::string path = std::filesystem::relative(item.path(), root).string();
+    if (item.is_directory()) path += '/';
+    paths.push_back(path);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+class ExtractZipTest : public ::testing::Test {
+ protected:
+  // Writes the archive as out/x.zip and unpacks it into out.
+  Error Extract(const std::vector<TestEntry>& entries) {
+    WriteFile(archive_, BuildZip(entries));
+    return ExtractFile(archive_, out_);
+  }
+
+  test::ScratchDir scratch_;
+  std::string out_ = scratch_ / "out";
+  std::string archive_ = out_ + "/x.zip";
+
+  void SetUp() override { std::filesystem::create_directories(out_); }
+};
+
+TEST_F(ExtractZipTest, DirectoriesAndFilesInEitherOrder) {
+  const std::vector<std::vector<TestEntry>> orders = {
+      {Dir("d/"), File("d/f.txt", "f"), Dir("e/"), File("a/b/c.txt", "c")},
+      {File("d/f.txt", "f"), Dir("d/"), File("a/b/c.txt", "c"), Dir("e/")},
+  };
+  for (const auto& entries : orders) {
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directories(out_);
+    const Error err = Extract(entries);
+    ASSERT_FALSE(err) << err.Message();
+    EXPECT_EQ(Tree(out_),
+              (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "d/", "d/f.txt", "e/"}));
+    EXPECT_EQ(ReadFile(out_ + "/d/f.txt"), "f");
+    EXPECT_EQ(ReadFile(out_ + "/a/b/c.txt"), "c");
+    EXPECT_FALSE(Exists(archive_)) << "the archive is deleted after success";
+  }
+}
+
+TEST_F(ExtractZipTest, NamesAreCleanedAndLaterDuplicatesWin) {
+  WriteFile(out_ + "/old.txt", "a much longer old content");
+  const Error err =
+      Extract({File("a/./b//c.txt", "cleaned"), File("dup.txt", "first"), File("dup.txt", "second"),
+               File("old.txt", "new"), Dir("a/"), Dir("a/b/")});
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(ReadFile(out_ + "/a/b/c.txt"), "cleaned");
+  EXPECT_EQ(ReadFile(out_ + "/dup.txt"), "second");
+  EXPECT_EQ(ReadFile(out_ + "/old.txt"), "new") << "an existing file is truncated";
+}
+
+TEST_F(ExtractZipTest, OnlyContentReachesTheDisk) {
+  TestEntry script = File("bin/tool", "#!/bin/sh\n");
+  WriteFile(archive_, BuildZip({script}));
+  const mode_t oldMask = ::umask(022);
+  const Error err = ExtractFile(archive_, out_);
+  ::umask(oldMask);
+  ASSERT_FALSE(err) << err.Message();
+  struct stat info;
+  ASSERT_EQ(::stat((out_ + "/bin/tool").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  ASSERT_EQ(::stat((out_ + "/bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_GT(info.st_mtime, 0) << "the time of writing, not the archive's";
+}
+
+TEST_F(ExtractZipTest, RefusedNamesStopBeforeAnythingIsWrittenForThem) {
+  for (const std::string& name :
+       std::vector<std::string>{"../f.txt", "a/../../f.txt", "/f.txt", "/../f.txt", "..", "../",
+                                "x/../../", std::string("ok\0name", 7)}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(scratch_.path());
+    std::filesystem::create_directories(out_);
+    const Error err = Extract({File("before.txt", "kept"), File(name, "escaped")});
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.Message(), "zip: illegal file path " + archive::QuoteName(name));
+    EXPECT_EQ(ReadFile(out_ + "/before.txt"), "kept");
+    EXPECT_TRUE(Exists(archive_));
+    EXPECT_EQ(Tree(scratch_.path()),
+              (std::vector<std::string>{"out/", "out/before.txt", "out/x.zip"}));
+  }
+}
+
+TEST(EntryNameTest, HostRules) {
+  struct Case {
+    std::string name;
+    bool unsafeHere;
+    bool unsafeOnBackslashHosts;
+  };
+  const std::vector<Case> cases = {
+      {"f.txt", false, false},
+      {"a/b/c.txt", false, false},
+      {"a/../f.txt", false, false},
+      {"..f", false, false},
+      {"d/", false, false},
+      {"../f.txt", true, true},
+      {"a/../../f.txt", true, true},
+      {"/f.txt", true, true},
+      {"..", true, true},
+      {"..\\f.txt", false, true},
+      {"a\\b.txt", false, true},
+      {"C:f.txt", false, true},
+      {"dir/a:b", false, true},
+      {std::string("a\0b", 3), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(archive::IsUnsafeEntryName(c.name, false), c.unsafeHere);
+    EXPECT_EQ(archive::IsUnsafeEntryName(c.name, true), c.unsafeOnBackslashHosts);
+  }
+  EXPECT_EQ(archive::QuoteName("../a \"b\"\\\n\x1b\xc3\xa9"),
+            "\"../a \\\"b\\\"\\\\\\x0a\\x1b\\xc3\\xa9\"");
+}
+
+TEST_F(ExtractZipTest, FailuresKeepTheArchiveAndWhatCameBefore) {
+  TestEntry unsupported = File("u.bin", "data");
+  unsupported.method = 14;
+  TestEntry badCrc = File("bad.txt", std::string(100000, 'z'));
+  badCrc.recordedCrc = 1;
+  TestEntry badCrcDescriptor = badCrc;
+  badCrcDescriptor.dataDescriptor = true;
+  TestEntry noSignature = File("nosig.txt", "x");
+  noSignature.breakLocalSignature = true;
+  TestEntry corrupt = File("corrupt.bin", std::string(5000, 'q'));
+  corrupt.rawData = std::string("\xff\xff\xff\xff", 4);
+  struct Case {
+    std::string label;
+    TestEntry failing;
+    std::string errorPrefix;
+    std::string leftContent;  // what the failing entry's file holds; "-" when there is none
+  };
+  const std::vector<Case> cases = {
+      {"unsupported method", unsupported, "zip: unsupported compression algorithm", "-"},
+      {"bad CRC", badCrc, "zip: checksum error", badCrc.content},
+      {"bad CRC with descriptor", badCrcDescriptor, "zip: checksum error", badCrc.content},
+      {"missing local signature", noSignature, "zip: not a valid zip file", "-"},
+      {"corrupt deflate data", corrupt, "flate: corrupt input before offset ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(out_);
+    std::filesystem::create_directories(out_);
+    const Error err = Extract({File("first.txt", "one"), c.failing, File("after.txt", "x")});
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(err.Message().starts_with(c.errorPrefix)) << err.Message();
+    EXPECT_EQ(ReadFile(out_ + "/first.txt"), "one");
+    EXPECT_FALSE(Exists(out_ + "/after.txt"));
+    EXPECT_TRUE(Exists(archive_));
+    const std::string failingPath = out_ + "/" + c.failing.name;
+    if (c.leftContent == "-") {
+      EXPECT_FALSE(Exists(failingPath));
+    } else {
+      EXPECT_TRUE(ReadFile(failingPath) == c.leftContent);
+    }
+  }
+}
+
+TEST_F(ExtractZipTest, ArchivesThatAreNoZip) {
+  struct Case {
+    std::string label;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"HTML error page", "<html><head><title>404 Not Found</title></head></html>\n"},
+      {"empty file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(archive_, c.bytes);
+    EXPECT_EQ(ExtractFile(archive_, out_).Message(), "zip: not a valid zip file");
+    EXPECT_TRUE(Exists(archive_));
+    EXPECT_EQ(Tree(out_), (std::vector<std::string>{"x.zip"}));
+  }
+  const std::string missing = out_ + "/missing.zip";
+  EXPECT_EQ(ExtractFile(missing, out_).Message(),
+            "open " + missing + ": no such file or directory");
+}
+
+TEST_F(ExtractZipTest, EmptyArchiveSucceedsAndIsDeleted) {
+  const Error err = Extract({});
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_FALSE(Exists(archive_));
+  EXPECT_TRUE(Tree(out_).empty());
+}
+
+TEST_F(ExtractZipTest, Zip64ArchiveUnpacks) {
+  TestEntry big = File("big/data.bin", std::string(300000, 'b') + "end");
+  big.zip64 = true;
+  test::ZipOptions options;
+  options.zip64End = true;
+  WriteFile(archive_, BuildZip({Dir("big/"), big}, options));
+  const Error err = ExtractFile(archive_, out_);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_TRUE(ReadFile(out_ + "/big/data.bin") == big.content);
+}
+
+TEST_F(ExtractZipTest, TargetsThatCannotBeMade) {
+  std::filesystem::create_directories(out_ + "/taken");
+  Error err = Extract({File("taken", "file where a directory stands")});
+  EXPECT_EQ(err.Message(), "open " + out_ + "/taken: is a directory");
+  EXPECT_TRUE(Exists(archive_));
+
+  WriteFile(out_ + "/plain", "a file");
+  err = Extract({Dir("plain/")});
+  EXPECT_EQ(err.Message(), "mkdir " + out_ + "/plain: not a directory");
+
+  err = Extract({File("plain/inner.txt", "below a file")});
+  EXPECT_EQ(err.Message(), "open " + out_ + "/plain/inner.txt: not a directory");
+  EXPECT_EQ(ReadFile(out_ + "/plain"), "a file");
+}
+
+TEST_F(ExtractZipTest, RelativeToTheWorkingDirectoryWithTheDefaultOutput) {
+  WriteFile(archive_, BuildZip({File("bin/tool.exe", "exe")}));
+  const std::string previous = std::filesystem::current_path();
+  ASSERT_EQ(::chdir(out_.c_str()), 0);
+  const Error err = ExtractFile("./x.zip", ".");
+  ASSERT_EQ(::chdir(previous.c_str()), 0);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(ReadFile(out_ + "/bin/tool.exe"), "exe");
+  EXPECT_FALSE(Exists(archive_));
+}
+
+}  // namespace
+}  // namespace orvane
