@@ -228,6 +228,7 @@ class Reader {
   Value result_;
   Error error_;
   Error rangeError_;
+  std::string scratch_;
 };
 
 Error Reader::Read(Value& out) {
@@ -349,11 +350,19 @@ bool Reader::ReadKeyAndColon() {
   return true;
 }
 
-// After the opening quote; copies runs of ordinary bytes at once and stops after the closing one.
+// After the opening quote; stops after the closing one. A text that needs no decoding is copied
+// in one piece; any other is decoded into a buffer kept across texts, so that each text costs
+// one allocation of its final size.
 bool Reader::ReadString(std::string& out) {
-  out.clear();
   const unsigned char* run = p_;
-  const auto flush = [&] { out.append(reinterpret_cast<const char*>(run), p_ - run); };
+  while (p_ != end_ && kPlainStringByte[*p_]) ++p_;
+  if (p_ != end_ && *p_ == '"') {
+    out.assign(reinterpret_cast<const char*>(run), p_ - run);
+    ++p_;
+    return true;
+  }
+  scratch_.clear();
+  const auto flush = [&] { scratch_.append(reinterpret_cast<const char*>(run), p_ - run); };
   for (;;) {
     while (p_ != end_ && kPlainStringByte[*p_]) ++p_;
     if (AtEnd()) return UnexpectedEof();
@@ -361,11 +370,12 @@ bool Reader::ReadString(std::string& out) {
     if (c == '"') {
       flush();
       ++p_;
+      out.assign(scratch_);
       return true;
     }
     if (c == '\\') {
       flush();
-      if (!ReadEscape(out)) return false;
+      if (!ReadEscape(scratch_)) return false;
       run = p_;
     } else if (c < 0x20) {
       return Invalid(c, "in string literal");
@@ -373,7 +383,7 @@ bool Reader::ReadString(std::string& out) {
       p_ += length;
     } else {
       flush();
-      out += kReplacementCharacter;
+      scratch_ += kReplacementCharacter;
       ++p_;
       run = p_;
     }
