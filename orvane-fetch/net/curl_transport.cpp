@@ -190,9 +190,11 @@ class CurlExchange : public Reader {
   CurlExchange(std::shared_ptr<Transport> transport, const ExchangeRequest& request)
       : transport_(std::move(transport)), tls_(std::make_shared<TlsState>()) {
     easy_ = curl_easy_init();
+    hostName_ = request.url.Hostname();
     hostPort_ = HostForCurl(request.url) + ":" + EffectivePort(request.url);
     if (request.proxy) {
       proxyText_ = RedactUrlPassword(request.proxy->String());
+      proxyHostName_ = request.proxy->Hostname();
       proxyHostPort_ = HostForCurl(*request.proxy) + ":" + EffectivePort(*request.proxy);
     }
     tls_->host = request.url.Hostname();
@@ -346,10 +348,10 @@ class CurlExchange : public Reader {
     Error cause;
     switch (result_) {
       case CURLE_COULDNT_RESOLVE_PROXY:
-        cause = Error::Text("lookup " + proxyHostPort_ + ": cannot resolve the host name");
+        cause = Error::Text("lookup " + proxyHostName_ + ": cannot resolve the host name");
         break;
       case CURLE_COULDNT_RESOLVE_HOST:
-        return Error::Text("lookup " + hostPort_ + ": cannot resolve the host name");
+        return Error::Text("lookup " + hostName_ + ": cannot resolve the host name");
       case CURLE_COULDNT_CONNECT:
         cause = Error::Text("connect " + (proxyText_.empty() ? hostPort_ : proxyHostPort_) + ": " +
                             (osErrno != 0 ? SystemMessage(static_cast<int>(osErrno)) : detail));
@@ -462,7 +464,9 @@ class CurlExchange : public Reader {
   Slist headers_;
   Slist proxyHeaders_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
+  std::string hostName_;
   std::string hostPort_;
+  std::string proxyHostName_;
   std::string proxyText_;
   std::string proxyHostPort_;
 
