@@ -2,8 +2,10 @@
 // one connection pool), and describes each outcome on standard output:
 //   "== URL", then "error: TEXT", or "status N", one "field: NAME: VALUE" per header field,
 //   "body N" followed by the N body bytes and a line feed, then "read error: TEXT" on failure.
-// "--close-early URL" reads only the first byte of that body before closing it.
+// "--close-early URL" reads only the first byte of that body before closing it;
+// "--env NAME=VALUE" changes the environment before the next URL.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,6 +13,12 @@
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--env") == 0 && i + 1 < argc) {
+      const std::string assignment = argv[++i];
+      const size_t eq = assignment.find('=');
+      setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
+      continue;
+    }
     bool closeEarly = false;
     if (std::strcmp(argv[i], "--close-early") == 0 && i + 1 < argc) {
       closeEarly = true;
