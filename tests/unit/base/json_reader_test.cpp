@@ -147,6 +147,7 @@ TEST(DecodeObject, FailsWithExactTexts) {
        "json: cannot decode number -1E+400 into a double-precision value"},
       {"{\"b\":1.7976931348623159e308,\"a\":1e400}",
        "json: cannot decode number 1.7976931348623159e308 into a double-precision value"},
+      {"{\"a\":1e400,\"a\":1}", "json: cannot decode number 1e400 into a double-precision value"},
       {"{\"a\":1e400,\"b\":x}", "invalid character 'x' looking for beginning of value"},
       {"{\"a\":1e400,\"b\":[", "unexpected EOF"},
       {"{\"a\":0.00001e314}",
