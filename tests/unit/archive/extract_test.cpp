@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -260,6 +261,48 @@ TEST_F(ExtractZipTest, RelativeToTheWorkingDirectoryWithTheDefaultOutput) {
   ASSERT_FALSE(err) << err.Message();
   EXPECT_EQ(ReadFile(out_ + "/bin/tool.exe"), "exe");
   EXPECT_FALSE(Exists(archive_));
+}
+
+// The archive lies in a directory that the unpacking process may not change, while the output
+// directory is open to it. Root can remove anything, so the unpacking runs in a child process
+// that gives up root first.
+TEST(ExtractRemoveTest, ArchiveThatCannotBeDeletedKeepsEverything) {
+  test::ScratchDir scratch;
+  const std::string locked = scratch / "locked";
+  const std::string out = scratch / "out";
+  const std::string archive = locked + "/x.zip";
+  std::filesystem::create_directories(locked);
+  std::filesystem::create_directories(out);
+  WriteFile(archive, BuildZip({File("a.txt", "content")}));
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(out.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(archive.c_str(), 0644), 0);
+
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const std::string message = ExtractFile(archive, out).Message();
+    const ssize_t written = ::write(pipeFds[1], message.data(), message.size());
+    ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 4);
+  }
+  ::close(pipeFds[1]);
+  std::string message;
+  char buffer[512];
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) message.append(buffer, got);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  EXPECT_EQ(message, "remove " + archive + ": permission denied");
+  EXPECT_TRUE(Exists(archive));
+  EXPECT_EQ(ReadFile(out + "/a.txt"), "content");
 }
 
 }  // namespace
