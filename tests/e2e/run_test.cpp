@@ -1,0 +1,273 @@
+// The whole run on the built binary against a loopback HTTPS release server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/process.h"
+#include "support/scratch.h"
+
+namespace orvane::test {
+namespace {
+
+// Makes a zip at `zipPath` holding `folder/` with one file `folder/README`.
+void MakeZipRelease(const std::string& zipPath, const std::string& folder) {
+  const CommandResult made =
+      RunCommand({ORVANE_PYTHON, "-c",
+                  "import sys, zipfile\n"
+                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                  "    z.writestr(sys.argv[2] + '/', '')\n"
+                  "    z.writestr(sys.argv[2] + '/README', 'release ' + sys.argv[2] + '\\n')\n",
+                  zipPath, folder});
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+}
+
+void MakeTarGzRelease(const ScratchDir& scratch, const std::string& tgzPath,
+                      const std::string& folder) {
+  const std::string src = scratch / ("src-" + folder);
+  ASSERT_EQ(RunCommand({"mkdir", "-p", src + "/" + folder + "/bin"}).exitStatus, 0);
+  WriteFile(src + "/" + folder + "/bin/tool", "tool of " + folder + "\n");
+  const CommandResult made = RunCommand({"tar", "-czf", tgzPath, "-C", src, folder});
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+}
+
+// One run of the tool with the test CA trusted through SSL_CERT_FILE.
+CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
+                    const std::string& cwd = "") {
+  std::vector<std::string> all{"-hostname", "127.0.0.1:" + std::to_string(server.port())};
+  all.insert(all.end(), args.begin(), args.end());
+  CommandOptions options;
+  options.env["SSL_CERT_FILE"] = TestCerts::Get().ca;
+  options.env["SSL_CERT_DIR"] = "/nonexistent";
+  options.env["HTTP_PROXY"] = std::nullopt;
+  options.env["http_proxy"] = std::nullopt;
+  options.cwd = cwd;
+  return RunTool(all, options);
+}
+
+std::string Routes(const std::string& releaseConfig, const std::string& files) {
+  std::string escaped;
+  for (char c : releaseConfig) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    if (c == '\n') {
+      escaped += "\\n";
+      continue;
+    }
+    escaped += c;
+  }
+  return R"({"/downloads": {"body": ")" + escaped + R"("})" + files + "}";
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  ScratchDir scratch;
+  std::string files = scratch / "files";
+  std::string out = scratch / "out";
+  void SetUp() override { ASSERT_EQ(RunCommand({"mkdir", "-p", files, out}).exitStatus, 0); }
+};
+
+TEST_F(RunTest, FetchesZipAndTarGzReleasesThenSkipsThemOnTheNextRun) {
+  MakeZipRelease(files + "/orvanedb-linux-x86_64-2.6.1.zip", "orvanedb-linux-x86_64-2.6.1");
+  MakeTarGzRelease(scratch, files + "/orvanedb-linux-x86_64-2.4.9.tar.gz",
+                   "orvanedb-linux-x86_64-2.4.9.tar");
+  ServerOptions serverOptions;
+  serverOptions.root = scratch.path();
+  ReleaseServer server(serverOptions);
+  server.SetRoutes(Routes(R"({
+    "2.6": {"version": "2.6.1", "downloads": {"linux_x86_64": "{base}/files/orvanedb-linux-x86_64-2.6.1.zip"}},
+    "2.4": {"version": "2.4.9", "downloads": {"linux_x86_64": "{base}/files/orvanedb-linux-x86_64-2.4.9.tar.gz"}}
+  })",
+                          ""));
+
+  const CommandResult first = Fetch(server, {"-os", "Linux", "-arch", "amd64", "-output", out});
+  EXPECT_EQ(first.exitStatus, 0);
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.out, "2.4.9 is ready for use.\n2.6.1 is ready for use.\n");
+  EXPECT_EQ(ReadFile(out + "/orvanedb-linux-x86_64-2.6.1/README"),
+            "release orvanedb-linux-x86_64-2.6.1\n");
+  EXPECT_EQ(ReadFile(out + "/orvanedb-linux-x86_64-2.4.9.tar/bin/tool"),
+            "tool of orvanedb-linux-x86_64-2.4.9.tar\n");
+  EXPECT_FALSE(Exists(out + "/orvanedb-linux-x86_64-2.6.1.zip"));
+  EXPECT_FALSE(Exists(out + "/orvanedb-linux-x86_64-2.4.9.tar.gz"));
+
+  const CommandResult second =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out, "-verbose"});
+  EXPECT_EQ(second.exitStatus, 0);
+  EXPECT_EQ(second.out, "Getting release configuration from " + server.base() +
+                            "/downloads?api=true&latest_releases=true.\n"
+                            "2.4.9 already exists at " +
+                            out + "/orvanedb-linux-x86_64-2.4.9.tar.\n" +
+                            "2.6.1 already exists at " + out + "/orvanedb-linux-x86_64-2.6.1.\n");
+}
+
+// The worked example with output ".": every verbose line, then the next run and a missing key.
+TEST_F(RunTest, WorkedExampleWithTheDefaultOutput) {
+  const std::string name = "orvanedb-win32-x86_64-2008plus-2.6.1";
+  MakeZipRelease(files + "/" + name + ".zip", name);
+  ServerOptions serverOptions;
+  serverOptions.root = scratch.path();
+  ReleaseServer server(serverOptions);
+  server.SetRoutes(
+      Routes(R"({"2.6": {"version": "2.6.1", "downloads": {"win32_x86_64": "{base}/files/)" + name +
+                 R"(.zip"}}})",
+             ""));
+
+  const CommandResult first = Fetch(server, {"-os", "win32", "-arch", "x86_64", "-verbose"}, out);
+  EXPECT_EQ(first.out, "Getting release configuration from " + server.base() +
+                           "/downloads?api=true&latest_releases=true.\n"
+                           "2.6.1 is new. Downloading to " +
+                           name +
+                           ".zip.\n"
+                           "2.6.1 download complete. Extracting to " +
+                           name +
+                           ".\n"
+                           "2.6.1 is ready for use.\n");
+  EXPECT_TRUE(IsDirectory(out + "/" + name));
+  EXPECT_FALSE(Exists(out + "/" + name + ".zip"));
+
+  const CommandResult second = Fetch(server, {"-os", "win32", "-arch", "x86_64", "-verbose"}, out);
+  EXPECT_EQ(second.out, "Getting release configuration from " + server.base() +
+                            "/downloads?api=true&latest_releases=true.\n"
+                            "2.6.1 already exists at " +
+                            name + ".\n");
+
+  const CommandResult otherKey = Fetch(server, {"-os", "win32", "-arch", "i686"}, out);
+  EXPECT_EQ(otherKey.out, "2.6.1 does not have a win32_i686 platform.\n");
+}
+
+// Which series a minVersion selects, seen through the missing-platform line of each selected one;
+// also shows how "version" values print.
+TEST_F(RunTest, MinVersionComparesBytesAndVersionsPrintByTheirKind) {
+  ReleaseServer server;
+  server.SetRoutes(Routes(R"({
+    "2.6": {"version": 2.6, "downloads": {}},
+    "2.6.1": {"version": "2.6.1", "downloads": {}},
+    "3.0": {"version": 3, "downloads": {}},
+    "2.4": {"version": "2.4", "downloads": {}},
+    "10.0": {"version": 1000000, "downloads": {}},
+    "2.10": {"version": 2.10, "downloads": {}},
+    "2": {"downloads": {}},
+    "1.8": {"version": "1.8", "downloads": null}
+  })",
+                          ""));
+  const CommandResult at26 =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-minVersion", "2.6", "-output", out});
+  EXPECT_EQ(at26.out,
+            "2.6 does not have a linux_x86_64 platform.\n"
+            "2.6.1 does not have a linux_x86_64 platform.\n"
+            "3 does not have a linux_x86_64 platform.\n");
+  const CommandResult at10 =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-minVersion", "10.0", "-output", out});
+  EXPECT_EQ(at10.out,
+            "1e+06 does not have a linux_x86_64 platform.\n"
+            "<nil> does not have a linux_x86_64 platform.\n"
+            "2.1 does not have a linux_x86_64 platform.\n"
+            "2.4 does not have a linux_x86_64 platform.\n"
+            "2.6 does not have a linux_x86_64 platform.\n"
+            "2.6.1 does not have a linux_x86_64 platform.\n"
+            "3 does not have a linux_x86_64 platform.\n");
+  const CommandResult above =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-minVersion", "9", "-output", out});
+  EXPECT_EQ(above.out, "");
+  EXPECT_EQ(above.exitStatus, 0);
+}
+
+TEST_F(RunTest, AFailingReleaseDoesNotStopTheWalk) {
+  MakeZipRelease(files + "/good-1.0.zip", "good-1.0");
+  ServerOptions serverOptions;
+  serverOptions.root = scratch.path();
+  ReleaseServer server(serverOptions);
+  server.SetRoutes(Routes(R"({
+    "1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/missing-1.0.zip"}},
+    "1.1": {"version": "1.1", "downloads": {"linux_x86_64": "{base}/files/good-1.0.zip"}},
+    "1.2": "not an entry",
+    "1.3": {"version": "1.3", "downloads": {"linux_x86_64": 7}},
+    "1.4": {"version": "1.4", "downloads": "nothing"},
+    "1.5": {"version": "1.5", "downloads": {"linux_x86_64": "ftp://127.0.0.1/x.zip"}}
+  })",
+                          ""));
+  const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out});
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::string expected =
+      "1.0 fetch failed. Err: zip: not a valid zip file\n"
+      "1.1 is ready for use.\n"
+      "<nil> fetch failed. Err: release series \"1.2\": its entry is not a JSON object\n"
+      "1.3 fetch failed. Err: release 1.3: the download link for platform \"linux_x86_64\" is "
+      "not JSON text\n"
+      "1.4 fetch failed. Err: release 1.4: \"downloads\" is not a JSON object, so it has no link "
+      "for platform \"linux_x86_64\"\n"
+      "1.5 fetch failed. Err: Get ftp://127.0.0.1/x.zip: unsupported protocol scheme \"ftp\"\n";
+  EXPECT_EQ(run.out, expected);
+  // The failed archive stays, holding the error page; the good one is gone.
+  EXPECT_TRUE(Exists(out + "/missing-1.0.zip"));
+  EXPECT_FALSE(Exists(out + "/good-1.0.zip"));
+  EXPECT_TRUE(IsDirectory(out + "/good-1.0"));
+}
+
+TEST_F(RunTest, AFailedReleaseConfigurationEndsTheRun) {
+  ReleaseServer server;
+  server.SetRoutes(
+      R"({"/downloads": {"status": 404, "reason": "Not Found", "body": "<html>gone</html>"}})");
+  const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "Failed to download release configuration from " + server.base() +
+                         "/downloads?api=true&latest_releases=true. Err: invalid character '<' "
+                         "looking for beginning of value\n");
+}
+
+TEST_F(RunTest, AnEmptyHostnameFailsTheRequest) {
+  const CommandResult run =
+      RunTool({"-hostname", "", "-os", "linux", "-arch", "x86_64", "-verbose"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out,
+            "Getting release configuration from https:///downloads?api=true&latest_releases=true.\n"
+            "Failed to download release configuration from "
+            "https:///downloads?api=true&latest_releases=true. Err: Get "
+            "https:///downloads?api=true&latest_releases=true: http: no Host in request URL\n");
+}
+
+TEST_F(RunTest, ThePasswordOfAHostnameIsNeverPrinted) {
+  const CommandResult run = RunTool(
+      {"-hostname", "user:secret@127.0.0.1:1", "-os", "linux", "-arch", "x86_64", "-verbose"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out.find("secret"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("https://user@127.0.0.1:1/downloads"), std::string::npos) << run.out;
+}
+
+// Output directories as given: "" and "out/" join without doubling slashes; a missing one makes
+// the download fail with the archive path inside it.
+TEST_F(RunTest, OutputDirectoryForms) {
+  MakeZipRelease(files + "/rel-1.0.zip", "rel-1.0");
+  ServerOptions serverOptions;
+  serverOptions.root = scratch.path();
+  ReleaseServer server(serverOptions);
+  server.SetRoutes(Routes(
+      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.zip"}}})",
+      ""));
+
+  const CommandResult empty =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", "", "-verbose"}, out);
+  EXPECT_NE(empty.out.find("1.0 is new. Downloading to rel-1.0.zip.\n"), std::string::npos)
+      << empty.out;
+  EXPECT_TRUE(IsDirectory(out + "/rel-1.0"));
+
+  ASSERT_EQ(RunCommand({"mkdir", "-p", out + "/sub"}).exitStatus, 0);
+  const CommandResult slash =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", "sub/", "-verbose"}, out);
+  EXPECT_NE(slash.out.find("1.0 is new. Downloading to sub/rel-1.0.zip.\n"), std::string::npos)
+      << slash.out;
+  EXPECT_TRUE(IsDirectory(out + "/sub/rel-1.0"));
+
+  const CommandResult missing =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", "nowhere", "-verbose"}, out);
+  EXPECT_NE(missing.out.find("1.0 is new. Downloading to nowhere/rel-1.0.zip.\n"
+                             "1.0 fetch failed. Err: open nowhere/rel-1.0.zip: no such file or "
+                             "directory\n"),
+            std::string::npos)
+      << missing.out;
+  EXPECT_FALSE(Exists(out + "/nowhere"));
+}
+
+}  // namespace
+}  // namespace orvane::test
