@@ -64,8 +64,6 @@ class PemScanner {
     return endFound_;
   }
 
-  std::string_view text() const { return text_; }
-
  private:
   std::string_view text_;
   bool endSearched_ = false;
