@@ -36,9 +36,12 @@ Expected Rejected(const std::string& errorLine) {
 Expected UsagePath() {
   return {"Usage of orvane-fetch\n", kOptionList, 0};
 }
-// Past the usage check; the run itself prints nothing yet.
+// Past the usage check: the run asks 127.0.0.1:1, where nothing listens, and says so.
 Expected RunGoesOn() {
-  return {"", "", 0};
+  const std::string uri = "https://127.0.0.1:1/downloads?api=true&latest_releases=true";
+  return {"Failed to download release configuration from " + uri + ". Err: Get " + uri +
+              ": connect 127.0.0.1:1: connection refused\n",
+          "", 0};
 }
 
 struct Case {
@@ -115,8 +118,6 @@ TEST(CommandLine, MissingOsOrArchTakesTheUsagePathWithStatus0) {
 }
 
 TEST(CommandLine, CompleteCommandLinesGoOnToTheRun) {
-  // The run driver gets a loopback host name that nothing listens on, should it try to
-  // connect.
   const std::string host = "127.0.0.1:1";
   ExpectOutcomes({
       {{"-hostname", host, "-os", "linux", "-arch", "x86_64", "extra", "-verbose"}, RunGoesOn()},
