@@ -164,5 +164,29 @@ TEST_F(Fallback, SecondAttemptGoesDirect) {
       << server->Requests()[0].raw;
 }
 
+// Every DoGet call that meets an empty system store builds its own fallback client again; the
+// first one's, dropped with its response, leaves nothing the second one needs.
+TEST_F(Fallback, EveryCallFallsBackAgain) {
+  const TestCerts& certs = TestCerts::Get();
+  auto server = Server();
+  const std::string url = server->base() + "/conf";
+  MountSetup setup;
+  setup.privateCertDir = true;
+  setup.certFiles = {{kFallbackName, certs.ca}};
+  const CommandResult result =
+      RunInMountNamespace(setup, {ORVANE_DRIVER_GET_DRIVER, url, url}, NoSystemRoots());
+  const std::string one = "== " + url + "\nstatus 200\n";
+  const std::string body = "body " + std::to_string(kBody.size()) + "\n" + kBody + "\n";
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  size_t at = 0;
+  for (int call = 0; call < 2; ++call) {
+    at = result.out.find(one, at);
+    ASSERT_NE(at, std::string::npos) << "call " << call << ":\n" << result.out;
+    at = result.out.find(body, at);
+    ASSERT_NE(at, std::string::npos) << "call " << call << ":\n" << result.out;
+  }
+  EXPECT_EQ(server->Requests().size(), 2u);
+}
+
 }  // namespace
 }  // namespace orvane::test
