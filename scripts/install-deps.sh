@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev libisal-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-cryptography openssl ca-certificates curl
-  tar gzip unzip libarchive-tools tinyproxy nginx-light util-linux
+  tar gzip unzip libarchive-tools tinyproxy nginx-light util-linux time
 )
 
 missing=()
