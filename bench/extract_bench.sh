@@ -4,12 +4,14 @@
 # Run by hand (not by CI):
 #   bench/extract_bench.sh [build-dir]        (default: build)
 # Environment: SIZE_MIB (default 1024) for the two large archives, FILES (default 20000) for the
-# many-file archive, BENCH_DIR for the scratch folder's parent (default: the build dir).
+# many-file archive, REPEAT (default 3) runs per tool of which the fastest counts (writeback
+# makes single runs noisy), BENCH_DIR for the scratch folder's parent (default: the build dir).
 set -euo pipefail
 
 build=${1:-build}
 size_mib=${SIZE_MIB:-1024}
 files=${FILES:-20000}
+repeat=${REPEAT:-3}
 driver=$build/bench/extract_driver
 for tool in "$driver" unzip bsdtar /usr/bin/time python3; do
   command -v "$tool" >/dev/null || { echo "extract_bench: missing $tool" >&2; exit 1; }
@@ -44,17 +46,20 @@ with zipfile.ZipFile(os.path.join(work, "many.zip"), "w", compression=zipfile.ZI
         z.writestr("d%03d/f%05d.txt" % (i % 200, i), chunk(512 + rng.randint(0, 3584)))
 PY
 
-measure() {  # label command...: prints "seconds peak-KiB"
-  local out=$work/out
+measure() {  # label command...: prints "seconds peak-KiB" of the fastest of $repeat runs
+  local out=$work/out best=""
   shift
-  rm -rf "$out"
-  mkdir -p "$out"
-  sync
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
-    echo "extract_bench: $* failed: $(cat "$work/stderr")" >&2
-    exit 1
-  }
-  cat "$work/time"
+  for ((run = 0; run < repeat; run++)); do
+    rm -rf "$out"
+    mkdir -p "$out"
+    sync
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+      echo "extract_bench: $* failed: $(cat "$work/stderr")" >&2
+      exit 1
+    }
+    best=$(awk -v best="$best" '{ if (best == "" || $1 + 0 < substr(best, 1, index(best, " ") - 1) + 0) print $1, $2; else print best }' "$work/time")
+  done
+  echo "$best"
 }
 
 printf "\n%-13s %-15s %9s %14s %12s %10s\n" archive tool seconds throughput "peak RSS" "vs bsdtar"
