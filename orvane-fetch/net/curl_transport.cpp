@@ -382,6 +382,7 @@ class CurlExchange : public Reader {
     auto* ex = static_cast<CurlExchange*>(self);
     const size_t n = size * count;
     const std::string_view line(data, n);
+    if (line.empty()) return n;
     if (line.starts_with("HTTP/")) {
       ex->header_.clear();
       ex->status_ = 0;

@@ -191,6 +191,22 @@ TEST(HttpsVerification, CertificateFailureTexts) {
             "Get " + good.base() + p + ": x509: certificate signed by unknown authority");
 }
 
+TEST(HttpsVerification, ServerNameOnlyForDnsHosts) {
+  const TestCerts& certs = TestCerts::Get();
+  ScratchDir scratch;
+  BackgroundProcess server({ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/sni_server.py",
+                            "--cert", certs.Cert("server"), "--key", certs.Key("server")},
+                           scratch / "sni.err");
+  const std::string port = std::to_string(AwaitReadyPort(server, "sni_server.py"));
+  const std::vector<GetOutcome> got =
+      RunGets({"https://127.0.0.1:" + port + "/", "https://localhost:" + port + "/"});
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].body, "sni") << got[0].error;
+  EXPECT_EQ(got[1].body, "sni") << got[1].error;
+  EXPECT_EQ(server.ReadLine(10).value_or(""), "SNI -");
+  EXPECT_EQ(server.ReadLine(10).value_or(""), "SNI localhost");
+}
+
 TEST(HttpsVerification, SystemRootsFromCertDirectories) {
   ScratchDir dirs;
   std::filesystem::create_directories(dirs / "a");
