@@ -200,7 +200,9 @@ class CurlExchange : public Reader {
     tls_->host = request.url.Hostname();
     tls_->ipHost = IsIpLiteral(tls_->host);
     tls_->watchHandshake = transport_->settings().timeLimits;
-    if (!transport_->settings().roots) tls_->noSystemRoots = GetSystemRoots().count == 0;
+    if (!transport_->settings().roots && request.url.scheme == "https") {
+      tls_->noSystemRoots = GetSystemRoots().count == 0;
+    }
   }
 
   ~CurlExchange() override {
@@ -241,6 +243,8 @@ class CurlExchange : public Reader {
     set(CURLOPT_HTTPPROXYTUNNEL, tunnel ? 1L : 0L);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(CURLOPT_FOLLOWLOCATION, 0L);
+    // A gzip body is decoded as it is read, above this layer.
+    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_HEADERFUNCTION, &CurlExchange::OnHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
