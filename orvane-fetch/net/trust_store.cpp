@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::net {
@@ -14,8 +17,15 @@ namespace {
 constexpr const char* kDefaultCertFile = "/etc/ssl/certs/ca-certificates.crt";
 constexpr const char* kDefaultCertDir = "/etc/ssl/certs";
 
+// Files already read, by device and inode: the certificate folder holds each certificate
+// under its name and again under one or more hash links.
+using SeenFiles = std::set<std::pair<dev_t, ino_t>>;
+
 // Adds every certificate of a PEM file; the count of those added.
-size_t LoadPemFile(X509_STORE* store, const std::string& path) {
+size_t LoadPemFile(X509_STORE* store, const std::string& path, SeenFiles& seen) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  if (!seen.emplace(info.st_dev, info.st_ino).second) return 0;
   BIO* bio = BIO_new_file(path.c_str(), "r");
   if (bio == nullptr) return 0;
   size_t added = 0;
@@ -27,7 +37,7 @@ size_t LoadPemFile(X509_STORE* store, const std::string& path) {
   return added;
 }
 
-size_t LoadDir(X509_STORE* store, const std::string& dir) {
+size_t LoadDir(X509_STORE* store, const std::string& dir, SeenFiles& seen) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return 0;
   std::vector<std::string> names;
@@ -37,7 +47,7 @@ size_t LoadDir(X509_STORE* store, const std::string& dir) {
   }
   closedir(d);
   size_t added = 0;
-  for (const std::string& name : names) added += LoadPemFile(store, dir + "/" + name);
+  for (const std::string& name : names) added += LoadPemFile(store, dir + "/" + name, seen);
   return added;
 }
 
@@ -59,11 +69,12 @@ const SystemRoots& GetSystemRoots() {
   static const SystemRoots roots = [] {
     SystemRoots made;
     made.store = X509_STORE_new();
+    SeenFiles seen;
     const char* file = std::getenv("SSL_CERT_FILE");
-    made.count += LoadPemFile(made.store, file != nullptr ? file : kDefaultCertFile);
+    made.count += LoadPemFile(made.store, file != nullptr ? file : kDefaultCertFile, seen);
     const char* dirs = std::getenv("SSL_CERT_DIR");
     for (const std::string& dir : SplitColons(dirs != nullptr ? dirs : kDefaultCertDir)) {
-      made.count += LoadDir(made.store, dir);
+      made.count += LoadDir(made.store, dir, seen);
     }
     // The loaders end on an expected "no start line" error; keep it out of later reports.
     ERR_clear_error();
