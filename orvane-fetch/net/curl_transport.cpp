@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,8 +22,10 @@ using Clock = std::chrono::steady_clock;
 // Body bytes held between libcurl and the reader; above this the transfer pauses.
 constexpr size_t kBodyBufferLimit = 256 * 1024;
 constexpr auto kHandshakeLimit = std::chrono::seconds(10);
-// Name resolution and connection set-up have 30 s each, the handshake 10 s within it; libcurl
-// counts them as one span, which the handshake watch below tightens.
+constexpr auto kResolveLimit = std::chrono::seconds(30);
+constexpr auto kConnectLimit = std::chrono::seconds(30);
+// libcurl counts resolution, connection set-up and handshake as one span; the phase watch in
+// AwaitHead keeps each one to its own limit, this is only the backstop.
 constexpr long kConnectLimitMs = (30 + 30 + 10) * 1000L;
 
 // What the TLS callbacks of one connection learn; shared with the exchange that set up the
@@ -263,6 +266,10 @@ class CurlExchange : public Reader {
     set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(this));
     if (settings.timeLimits) {
       set(CURLOPT_CONNECTTIMEOUT_MS, kConnectLimitMs);
+      set(CURLOPT_OPENSOCKETFUNCTION, &CurlExchange::OnOpenSocket);
+      set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(this));
+      set(CURLOPT_PREREQFUNCTION, &CurlExchange::OnPrereq);
+      set(CURLOPT_PREREQDATA, static_cast<void*>(this));
       set(CURLOPT_TCP_KEEPALIVE, 1L);
       set(CURLOPT_TCP_KEEPIDLE, 30L);
       set(CURLOPT_TCP_KEEPINTVL, 30L);
@@ -280,8 +287,27 @@ class CurlExchange : public Reader {
 
   // Runs the exchange until the answer's head is complete; the failure's cause otherwise.
   Error AwaitHead() {
+    const Clock::time_point start = Clock::now();
     while (!headDone_ && !done_) {
       int wait = 1000;
+      if (transport_->settings().timeLimits) {
+        // Connected: the handshake began, the tunnel request went out, or the request is
+        // about to be sent (a reused connection gets there at once).
+        const bool connected = ready_ || tls_->handshakeStarted || proxyReached_;
+        const Clock::time_point now = Clock::now();
+        if (!resolved_ && !connected && now - start >= kResolveLimit) {
+          Abort(ConnectFailure(Error::Text("lookup " +
+                                           (proxyText_.empty() ? hostName_ : proxyHostName_) +
+                                           ": name resolution timed out")));
+          break;
+        }
+        if (resolved_ && !connected && now - resolvedAt_ >= kConnectLimit) {
+          Abort(ConnectFailure(Error::Text("connect " +
+                                           (proxyText_.empty() ? hostPort_ : proxyHostPort_) +
+                                           ": connection set-up timed out")));
+          break;
+        }
+      }
       if (tls_->watchHandshake && tls_->handshakeStarted && !tls_->handshakeDone) {
         const auto elapsed = Clock::now() - tls_->handshakeStart;
         if (elapsed >= kHandshakeLimit) {
@@ -341,6 +367,26 @@ class CurlExchange : public Reader {
     inMulti_ = false;
     failure_ = std::move(why);
     done_ = true;
+  }
+
+  // A failure on the way to the first hop: with a proxy, it is the proxy that was not reached.
+  Error ConnectFailure(Error cause) const {
+    if (proxyText_.empty()) return cause;
+    return Error::Text("http: error connecting to proxy " + proxyText_ + ": " + cause.Message());
+  }
+
+  static curl_socket_t OnOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
+    auto* ex = static_cast<CurlExchange*>(self);
+    if (!ex->resolved_) {
+      ex->resolved_ = true;
+      ex->resolvedAt_ = Clock::now();
+    }
+    return socket(address->family, address->socktype, address->protocol);
+  }
+
+  static int OnPrereq(void* self, char*, char*, int, int) {
+    static_cast<CurlExchange*>(self)->ready_ = true;
+    return CURL_PREREQFUNC_OK;
   }
 
   Error HeadFailure() const {
@@ -485,6 +531,10 @@ class CurlExchange : public Reader {
   std::string buffer_;
   size_t pos_ = 0;
   bool paused_ = false;
+
+  bool resolved_ = false;
+  Clock::time_point resolvedAt_;
+  bool ready_ = false;
 
   bool lastOutWasConnect_ = false;
   bool proxyReached_ = false;

@@ -278,6 +278,40 @@ TEST(HttpConnections, ReusedAfterABodyReadToItsEndOnly) {
   EXPECT_NE(requests[2].conn, requests[3].conn);  // the body closed early took its connection
 }
 
+// A port whose connections never complete; empty when this kernel completes them anyway.
+struct StalledListener {
+  ScratchDir scratch;
+  BackgroundProcess process{{ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/stalled_listener.py"},
+                            scratch / "stalled.err"};
+  std::string Port() {
+    const std::string line = process.ReadLine(30).value_or("");
+    return line.rfind("READY ", 0) == 0 ? line.substr(6) : "";
+  }
+};
+
+TEST(HttpConnections, ConnectionSetUpTimeLimit) {
+  StalledListener stalled;
+  const std::string port = stalled.Port();
+  if (port.empty()) GTEST_SKIP() << "this kernel completes connections to a full accept queue";
+  const auto start = std::chrono::steady_clock::now();
+  const GetOutcome got = RunGet("https://127.0.0.1:" + port + "/x");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(got.error, "Get https://127.0.0.1:" + port + "/x: connect 127.0.0.1:" + port +
+                           ": connection set-up timed out");
+  EXPECT_GE(elapsed, std::chrono::seconds(29));
+}
+
+TEST(HttpConnections, ProxyConnectionSetUpTimeLimit) {
+  StalledListener stalled;
+  const std::string port = stalled.Port();
+  if (port.empty()) GTEST_SKIP() << "this kernel completes connections to a full accept queue";
+  const GetOutcome got =
+      RunGet("https://proxied.test/x", DriverEnv({{"HTTP_PROXY", "127.0.0.1:" + port}}));
+  EXPECT_EQ(got.error,
+            "Get https://proxied.test/x: http: error connecting to proxy http://127.0.0.1:" + port +
+                ": connect 127.0.0.1:" + port + ": connection set-up timed out");
+}
+
 TEST(HttpRequest, FailuresBeforeAnythingIsSent) {
   const int closed = FreeLoopbackPort();
   const std::string refused = "https://user:secret@127.0.0.1:" + std::to_string(closed) + "/f";
