@@ -13,8 +13,10 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target orvane-fetch download_driver >/dev/null
 
 work=$(mktemp -d /tmp/orvane-fetch-bench.XXXXXX)
+chmod 755 "$work"  # nginx workers may run as another user
 nginx_pid=
 cleanup() {
+  [ -n "${KEEP:-}" ] && { echo "kept $work"; [ -n "$nginx_pid" ] && kill "$nginx_pid"; return; }
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -88,7 +90,7 @@ fresh; timed build/orvane-fetch -os linux -arch x86_64 -hostname "127.0.0.1:$por
 tool=$elapsed
 fresh; timed sh -c "curl -s --cacert '$SSL_CERT_FILE' -o '$work/out/big.zip' '$base/big.zip' && unzip -q -o '$work/out/big.zip' -d '$work/out'"
 peer=$elapsed
-fresh; timed build/download_driver "$base/big.zip" "$work/out/big.zip"
+fresh; timed build/bench/download_driver "$base/big.zip" "$work/out/big.zip"
 dl=$elapsed
 fresh; timed curl -s --cacert "$SSL_CERT_FILE" -o "$work/out/big.zip" "$base/big.zip"
 curl_dl=$elapsed
