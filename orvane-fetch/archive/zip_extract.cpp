@@ -1,5 +1,6 @@
 #include "archive/zip_extract.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "archive/entry_name.h"
@@ -27,10 +28,8 @@ Error CopyContent(Reader& in, OutputFile& out, std::vector<char>& buffer) {
 
 Error UnpackZip(ZipReader& zip, const std::string& outputDir, bool backslashSeparates) {
   std::vector<char> buffer(kCopyBufferSize);
-  // Archives list files of one directory together; remembering the last directory made saves
-  // the repeated look-ups of its chain.
-  std::string lastMadeDir;
-  bool haveMadeDir = false;
+  // The directories made (or found) so far in this unpacking, so that each is looked at once.
+  std::unordered_set<std::string> madeDirs;
   const std::vector<ZipEntry>& entries = zip.Entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     const Result<Reader*> inFile = zip.OpenEntry(i);
@@ -42,17 +41,13 @@ Error UnpackZip(ZipReader& zip, const std::string& outputDir, bool backslashSepa
     }
     if (entry.IsDirectory()) {
       if (Error e = MakeDirectories(outPath)) return e;
-      lastMadeDir = std::move(outPath);
-      haveMadeDir = true;
+      madeDirs.insert(std::move(outPath));
       continue;
     }
     std::string parent = ParentDir(outPath);
-    if (!haveMadeDir || parent != lastMadeDir) {
+    if (!madeDirs.contains(parent)) {
       // A failure here shows again, and more precisely, when the file is created.
-      if (!MakeDirectories(parent)) {
-        lastMadeDir = std::move(parent);
-        haveMadeDir = true;
-      }
+      if (!MakeDirectories(parent)) madeDirs.insert(std::move(parent));
     }
     Result<OutputFile> outFile = OutputFile::Create(outPath);
     if (outFile.error) return outFile.error;

@@ -25,6 +25,7 @@ constexpr size_t kLocalHeaderLen = 30;
 constexpr size_t kMaxCommentLen = 65535;
 
 constexpr size_t kInputBufferSize = 256 * 1024;
+constexpr size_t kLocalExtraGuess = 128;
 
 Error NotValid() {
   return Error::Text("zip: not a valid zip file");
@@ -183,14 +184,42 @@ class ZipReader::EntryStream : public Reader {
  public:
   explicit EntryStream(ByteSource& source) : source_(source), input_(kInputBufferSize) {}
 
-  void Start(const ZipEntry& entry, uint64_t dataOffset) {
+  // Reads the local header together with the first piece of data, so that a small entry
+  // costs one read.
+  Error Open(const ZipEntry& entry) {
+    // The local name is almost always the directory's, and extra fields are short; when the
+    // guess falls short, the data is simply read afterwards.
+    const uint64_t guess = kLocalHeaderLen + entry.name.size() + kLocalExtraGuess +
+                           std::min<uint64_t>(entry.compressedSize, input_.size());
+    const auto want = static_cast<size_t>(std::min<uint64_t>(guess, input_.size()));
+    const Result<size_t> got = source_.ReadAt(entry.localHeaderOffset, input_.data(), want);
+    if (got.error) return got.error;
+    if (got.value < kLocalHeaderLen) return UnexpectedEof();
+    if (Get32(input_.data()) != kLocalHeaderSignature) return NotValid();
+    if (entry.method != 0 && entry.method != 8) {
+      return Error::Text("zip: unsupported compression algorithm");
+    }
+    const size_t headerLen =
+        kLocalHeaderLen + Get16(input_.data() + 26) + Get16(input_.data() + 28);
+    const uint64_t dataOffset = entry.localHeaderOffset + headerLen;
+    if (entry.compressedSize > std::numeric_limits<uint64_t>::max() - dataOffset) {
+      return NotValid();
+    }
     entry_ = &entry;
     position_ = dataOffset;
-    descriptorOffset_ = dataOffset + entry.compressedSize;
-    deflateEnded_ = false;
     remaining_ = entry.compressedSize;
+    descriptorOffset_ = dataOffset + entry.compressedSize;
     inPos_ = 0;
     inEnd_ = 0;
+    if (got.value > headerLen) {
+      const auto prefetched =
+          static_cast<size_t>(std::min<uint64_t>(got.value - headerLen, remaining_));
+      inPos_ = headerLen;
+      inEnd_ = headerLen + prefetched;
+      position_ += prefetched;
+      remaining_ -= prefetched;
+    }
+    deflateEnded_ = false;
     consumedTotal_ = 0;
     produced_ = 0;
     crc_ = 0;
@@ -198,6 +227,7 @@ class ZipReader::EntryStream : public Reader {
     ended_ = false;
     error_ = Error();
     if (entry.method == 8) inflater_.Reset();
+    return Error();
   }
 
   ReadResult Read(char* buffer, size_t size) override {
@@ -243,6 +273,12 @@ class ZipReader::EntryStream : public Reader {
   }
 
   Result<size_t> ReadStored(unsigned char* out, size_t size) {
+    if (inPos_ < inEnd_) {
+      const size_t piece = std::min(size, inEnd_ - inPos_);
+      std::copy_n(input_.data() + inPos_, piece, out);
+      inPos_ += piece;
+      return {piece, Error()};
+    }
     if (remaining_ == 0) return {0, Error()};
     const size_t want = static_cast<size_t>(std::min<uint64_t>(remaining_, size));
     const Result<size_t> got = source_.ReadAt(position_, out, want);
@@ -374,22 +410,8 @@ Error ZipReader::ReadDirectory() {
 
 Result<Reader*> ZipReader::OpenEntry(size_t index) {
   if (index >= entries_.size()) return {nullptr, NotValid()};
-  const ZipEntry& entry = entries_[index];
-  unsigned char local[kLocalHeaderLen];
-  if (Error e = ReadFull(*source_, entry.localHeaderOffset, local, sizeof local)) {
-    return {nullptr, e};
-  }
-  if (Get32(local) != kLocalHeaderSignature) return {nullptr, NotValid()};
-  if (entry.method != 0 && entry.method != 8) {
-    return {nullptr, Error::Text("zip: unsupported compression algorithm")};
-  }
-  const uint64_t dataOffset =
-      entry.localHeaderOffset + kLocalHeaderLen + Get16(local + 26) + Get16(local + 28);
-  if (entry.compressedSize > std::numeric_limits<uint64_t>::max() - dataOffset) {
-    return {nullptr, NotValid()};
-  }
   if (!stream_) stream_ = std::make_unique<EntryStream>(*source_);
-  stream_->Start(entry, dataOffset);
+  if (Error e = stream_->Open(entries_[index])) return {nullptr, e};
   return {stream_.get(), Error()};
 }
 

@@ -44,7 +44,9 @@ struct TestEntry {
   bool descriptorSignature = true;
   std::optional<uint32_t> descriptorCrc;  // instead of the recorded CRC-32
   bool breakLocalSignature = false;
-  bool zip64 = false;  // sizes and offset of 0xffffffff, the real ones in a zip64 extra field
+  bool zip64 = false;      // sizes and offset of 0xffffffff, the real ones in a zip64 extra field
+  std::string localExtra;  // extra field bytes in the local header only
+  std::optional<std::string> localName;  // instead of the name, in the local header only
 };
 
 struct ZipOptions {
@@ -102,9 +104,11 @@ inline std::string BuildZip(const std::vector<TestEntry>& entries, const ZipOpti
     z.U32(e.dataDescriptor ? 0 : c.crc);
     z.U32(e.dataDescriptor ? 0 : (e.zip64 ? 0xffffffff : c.data.size()));
     z.U32(e.dataDescriptor ? 0 : (e.zip64 ? 0xffffffff : c.size));
-    z.U16(e.name.size());
-    z.U16(0);
-    z.Raw(e.name);
+    const std::string& localName = e.localName ? *e.localName : e.name;
+    z.U16(localName.size());
+    z.U16(e.localExtra.size());
+    z.Raw(localName);
+    z.Raw(e.localExtra);
     z.Raw(c.data);
     if (e.dataDescriptor) {
       if (e.descriptorSignature) z.U32(0x08074b50);

@@ -95,6 +95,22 @@ TEST(ZipReaderTest, ReadsEntriesOfEveryKindInDirectoryOrder) {
   entries[6].name = "zip64.bin";
   entries[6].content = Noise(10000, 4);
   entries[6].zip64 = true;
+  // The local header's own name and extra field only tell where the data begins.
+  TestEntry longLocal;
+  longLocal.name = "long local header";
+  longLocal.localName = std::string(300, 'n');
+  longLocal.localExtra = std::string(4000, 'x');
+  longLocal.content = Noise(70000, 8);
+  entries.push_back(longLocal);
+  TestEntry bigStored;
+  bigStored.name = "big stored";
+  bigStored.method = 0;
+  bigStored.content = big;
+  entries.push_back(bigStored);
+  TestEntry storedLongLocal = longLocal;
+  storedLongLocal.name = "stored, long local header";
+  storedLongLocal.method = 0;
+  entries.push_back(storedLongLocal);
 
   for (const bool zip64End : {false, true}) {
     SCOPED_TRACE(zip64End ? "zip64 end records" : "plain end record");
