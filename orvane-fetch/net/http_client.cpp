@@ -43,15 +43,22 @@ void Discard(std::unique_ptr<Reader> body) {
   }
 }
 
+// The host as the Host field and an absolute target carry it: an empty port is left out.
+std::string HostField(const Url& url) {
+  std::string host = url.host;
+  if (!host.empty() && host.back() == ':') host.pop_back();
+  return host;
+}
+
 ExchangeRequest BuildRequest(const Url& url, const std::optional<Url>& proxy,
                              const std::string& referer) {
   ExchangeRequest request;
+  const std::string host = HostField(url);
   request.url = url;
   request.proxy = proxy;
   const bool plainViaProxy = proxy && url.scheme == "http";
-  request.target =
-      plainViaProxy ? url.scheme + "://" + url.host + url.RequestUri() : url.RequestUri();
-  request.headers = {"Host: " + url.host, std::string("User-Agent: ") + UserAgent()};
+  request.target = plainViaProxy ? url.scheme + "://" + host + url.RequestUri() : url.RequestUri();
+  request.headers = {"Host: " + host, std::string("User-Agent: ") + UserAgent()};
   if (url.hasUser) request.headers.push_back("Authorization: " + BasicAuth(url.user, url.password));
   if (!referer.empty()) request.headers.push_back("Referer: " + referer);
   request.headers.emplace_back("Accept-Encoding: gzip");

@@ -53,6 +53,19 @@ TEST(ProxyRequest, BytesOfAPlainHttpRequestThroughTheProxy) {
                 "\r\n\r\n");
 }
 
+TEST(ProxyRequest, EmptyPortIsLeftOutOfHostAndTarget) {
+  RecordingProxy proxy;
+  const GetOutcome got =
+      RunGet("http://releases.test:/e", DriverEnv({{"HTTP_PROXY", proxy.url()}}));
+  EXPECT_EQ(got.body, "via proxy") << got.error;
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_EQ(proxy.Requests()[0].raw.rfind("GET http://releases.test/e HTTP/1.1\r\nHost: "
+                                          "releases.test\r\n",
+                                          0),
+            0u)
+      << proxy.Requests()[0].raw;
+}
+
 TEST(ProxyRequest, RefusedTunnelGivesTheReasonPhraseAlone) {
   RecordingProxy proxy;
   const GetOutcome got =
