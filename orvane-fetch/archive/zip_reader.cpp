@@ -187,6 +187,10 @@ class ZipReader::EntryStream : public Reader {
   // Reads the local header together with the first piece of data, so that a small entry
   // costs one read.
   Error Open(const ZipEntry& entry) {
+    // The buffers are about to hold another entry: whatever still reads the previous stream
+    // gets an error, not this entry's bytes.
+    ended_ = true;
+    error_ = Error::Text("zip: read of a closed entry");
     // The local name is almost always the directory's, and extra fields are short; when the
     // guess falls short, the data is simply read afterwards.
     const uint64_t guess = kLocalHeaderLen + entry.name.size() + kLocalExtraGuess +

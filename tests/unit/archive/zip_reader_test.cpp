@@ -371,6 +371,25 @@ TEST(ZipReaderTest, EntryDataPastTheEndOfTheFile) {
   EXPECT_EQ(ReadEntry(*opened.zip, 0).error.Message(), "unexpected EOF");
 }
 
+TEST(ZipReaderTest, StreamOfAnEarlierEntryEndsWhenTheNextOneOpens) {
+  TestEntry first;
+  first.name = "first";
+  first.content = Noise(50000, 9);
+  TestEntry refused = first;
+  refused.name = "refused";
+  refused.method = 99;
+  Opened opened = OpenBytes(BuildZip({first, refused}));
+  ASSERT_FALSE(opened.error);
+  const Result<Reader*> stream = opened.zip->OpenEntry(0);
+  ASSERT_FALSE(stream.error);
+  char buffer[100];
+  EXPECT_EQ(stream.value->Read(buffer, sizeof buffer).count, sizeof buffer);
+  EXPECT_TRUE(opened.zip->OpenEntry(1).error);
+  const ReadResult stale = stream.value->Read(buffer, sizeof buffer);
+  EXPECT_EQ(stale.count, 0u);
+  EXPECT_TRUE(stale.error);
+}
+
 TEST(ZipReaderTest, Crc32MatchesZlibInAnyPieces) {
   const std::string data = Noise(100000, 7);
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
