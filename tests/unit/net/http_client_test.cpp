@@ -207,6 +207,28 @@ TEST(HttpsVerification, ServerNameOnlyForDnsHosts) {
   EXPECT_EQ(server.ReadLine(10).value_or(""), "SNI localhost");
 }
 
+TEST(HttpsVerification, IpV6LiteralHost) {
+  ServerOptions options;
+  options.host = "::1";
+  ReleaseServer v6(options);
+  v6.SetRoutes(R"({"*": {"body": "v6"}})");
+  ReleaseServer v6Wrong([] {
+    ServerOptions o;
+    o.host = "::1";
+    o.cert = "wrongname";
+    return o;
+  }());
+  const std::vector<GetOutcome> got = RunGets({v6.base() + "/x", v6Wrong.base() + "/x"});
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].error, "");
+  EXPECT_EQ(got[0].body, "v6");
+  EXPECT_EQ(got[1].error, "Get " + v6Wrong.base() +
+                              "/x: x509: certificate is valid for wrong.example, other.example, "
+                              "not ::1");
+  ASSERT_EQ(v6.Requests().size(), 1u);
+  EXPECT_NE(v6.Requests()[0].raw.find("Host: [::1]:" + Port(v6) + "\r\n"), std::string::npos);
+}
+
 TEST(HttpsVerification, SystemRootsFromCertDirectories) {
   ScratchDir dirs;
   std::filesystem::create_directories(dirs / "a");
