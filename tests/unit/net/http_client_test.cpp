@@ -229,6 +229,20 @@ TEST(HttpsVerification, IpV6LiteralHost) {
   EXPECT_NE(v6.Requests()[0].raw.find("Host: [::1]:" + Port(v6) + "\r\n"), std::string::npos);
 }
 
+TEST(HttpsVerification, NothingOlderThanTls12) {
+  const TestCerts& certs = TestCerts::Get();
+  ScratchDir scratch;
+  BackgroundProcess server(
+      {ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/sni_server.py", "--cert",
+       certs.Cert("server"), "--key", certs.Key("server"), "--tls-max", "1.1"},
+      scratch / "old.err");
+  const std::string url =
+      "https://127.0.0.1:" + std::to_string(AwaitReadyPort(server, "sni_server.py")) + "/";
+  const GetOutcome got = RunGet(url);
+  EXPECT_EQ(got.error.rfind("Get " + url + ": ", 0), 0u) << got.error;
+  EXPECT_NE(got.error.find("protocol version"), std::string::npos) << got.error;
+}
+
 TEST(HttpsVerification, SystemRootsFromCertDirectories) {
   ScratchDir dirs;
   std::filesystem::create_directories(dirs / "a");
