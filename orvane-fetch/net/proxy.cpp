@@ -41,7 +41,7 @@ std::string StripPort(std::string s) {
   return s;
 }
 
-std::string GoQuote(std::string_view s) {
+std::string Quoted(std::string_view s) {
   std::string out = "\"";
   for (const char c : s) {
     if (c == '"' || c == '\\') out += '\\';
@@ -99,7 +99,7 @@ Result<std::optional<Url>> ProxyConfig::For(const Url& url) const {
     result.value = own.value;
     return result;
   }
-  result.error = Error::Text("invalid proxy address " + GoQuote(RedactUrlPassword(setting_)) +
+  result.error = Error::Text("invalid proxy address " + Quoted(RedactUrlPassword(setting_)) +
                              ": " + own.error.Message());
   return result;
 }
