@@ -9,8 +9,21 @@
 namespace orvane::net {
 namespace {
 
+// Control characters in the text are written as \xNN, so a failure stays one line of output.
 Error ParseError(std::string_view text, std::string reason) {
-  return Error::Request("parse", std::string(text), Error::Text(std::move(reason)));
+  static const char* hex = "0123456789abcdef";
+  std::string shown;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      shown += "\\x";
+      shown += hex[u >> 4];
+      shown += hex[u & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return Error::Request("parse", std::move(shown), Error::Text(std::move(reason)));
 }
 
 std::string Quote(std::string_view s) {
