@@ -273,7 +273,7 @@ TEST(HttpBody, GzipTruncationAndStreaming) {
   server.SetRoutes(R"({
     "/gz": {"body": "decoded text", "gzip": true, "headers": [["X-Kept", "yes"]]},
     "/notgz": {"body": "not gzip data", "raw_encoding": "gzip"},
-    "/other": {"body": "as sent", "headers": [["Content-Encoding", "br"]]},
+    "/other": {"body": "as sent", "headers": [["Content-Encoding", "GZIP"]]},
     "/short": {"body": "0123456789", "truncate": 4},
     "/big": {"body_size": 3000000},
     "/big-gz": {"body_size": 3000000, "gzip": true}})");
@@ -289,7 +289,7 @@ TEST(HttpBody, GzipTruncationAndStreaming) {
   EXPECT_EQ(got[1].body, "");
   EXPECT_EQ(got[1].readError, "gzip: invalid header");
   EXPECT_EQ(got[2].body, "as sent");
-  EXPECT_EQ(got[2].Field("Content-Encoding"), "br");
+  EXPECT_EQ(got[2].Field("Content-Encoding"), "GZIP");  // only exactly "gzip" is decoded
   EXPECT_EQ(got[3].body, "0123");
   EXPECT_EQ(got[3].readError, "unexpected EOF");
   std::string pattern;
