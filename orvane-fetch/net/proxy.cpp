@@ -1,5 +1,7 @@
 #include "net/proxy.h"
 
+#include "base/quote_text.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
@@ -39,27 +41,6 @@ std::string StripPort(std::string s) {
   s.erase(colon);
   if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
   return s;
-}
-
-// Between double quotes, with quotes, backslashes and control characters escaped, so the
-// setting stands on one line of the error text whatever it holds.
-std::string Quoted(std::string_view s) {
-  static const char* hex = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || u == 0x7f) {
-      out += "\\x";
-      out += hex[u >> 4];
-      out += hex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace
@@ -111,8 +92,8 @@ Result<std::optional<Url>> ProxyConfig::For(const Url& url) const {
     result.value = own.value;
     return result;
   }
-  result.error = Error::Text("invalid proxy address " + Quoted(RedactUrlPassword(setting_)) + ": " +
-                             own.error.Message());
+  result.error = Error::Text("invalid proxy address " + QuoteText(RedactUrlPassword(setting_)) +
+                             ": " + own.error.Message());
   return result;
 }
 

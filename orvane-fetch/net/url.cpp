@@ -1,5 +1,7 @@
 #include "net/url.h"
 
+#include "base/quote_text.h"
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -24,25 +26,6 @@ Error ParseError(std::string_view text, std::string reason) {
     }
   }
   return Error::Request("parse", std::move(shown), Error::Text(std::move(reason)));
-}
-
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20 || u == 0x7f) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[u >> 4];
-      out += hex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 bool IsHex(char c) {
@@ -200,24 +183,24 @@ Error ParseHost(std::string_view text, std::string_view host) {
     if (close == std::string_view::npos) return ParseError(text, "missing ']' in host");
     const std::string_view port = host.substr(close + 1);
     if (!ValidOptionalPort(port)) {
-      return ParseError(text, "invalid port " + Quote(port) + " after host");
+      return ParseError(text, "invalid port " + QuoteText(port) + " after host");
     }
   } else {
     const size_t colon = host.rfind(':');
     if (colon != std::string_view::npos) {
       const std::string_view port = host.substr(colon);
       if (!ValidOptionalPort(port)) {
-        return ParseError(text, "invalid port " + Quote(port) + " after host");
+        return ParseError(text, "invalid port " + QuoteText(port) + " after host");
       }
     }
   }
   for (const char c : host) {
     if (!HostCharOk(c)) {
-      return ParseError(text,
-                        "invalid character " + Quote(std::string_view(&c, 1)) + " in host name");
+      return ParseError(
+          text, "invalid character " + QuoteText(std::string_view(&c, 1)) + " in host name");
     }
   }
-  if (!CheckEscapes(host, &bad)) return ParseError(text, "invalid URL escape " + Quote(bad));
+  if (!CheckEscapes(host, &bad)) return ParseError(text, "invalid URL escape " + QuoteText(bad));
   return {};
 }
 
@@ -387,7 +370,7 @@ Result<Url> ParseUrl(std::string_view text) {
       }
       std::string bad;
       if (!CheckEscapes(userInfo, &bad)) {
-        result.error = ParseError(text, "invalid URL escape " + Quote(bad));
+        result.error = ParseError(text, "invalid URL escape " + QuoteText(bad));
         return result;
       }
       url.hasUser = true;
@@ -408,7 +391,7 @@ Result<Url> ParseUrl(std::string_view text) {
   }
   std::string bad;
   if (!CheckEscapes(rest, &bad)) {
-    result.error = ParseError(text, "invalid URL escape " + Quote(bad));
+    result.error = ParseError(text, "invalid URL escape " + QuoteText(bad));
     return result;
   }
   url.path = std::string(rest);
