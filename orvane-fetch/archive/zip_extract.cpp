@@ -11,7 +11,8 @@ namespace orvane::archive {
 
 namespace {
 
-constexpr size_t kCopyBufferSize = 512 * 1024;
+// Small enough to stay in the processor's cache between the read, the CRC and the write.
+constexpr size_t kCopyBufferSize = 64 * 1024;
 
 Error CopyContent(Reader& in, OutputFile& out, std::vector<char>& buffer) {
   for (;;) {
