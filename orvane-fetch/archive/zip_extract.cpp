@@ -11,14 +11,16 @@ namespace orvane::archive {
 
 namespace {
 
-// Small enough to stay in the processor's cache between the read, the CRC and the write.
-constexpr size_t kCopyBufferSize = 64 * 1024;
+// Decompression runs faster into large pieces; stored bytes are copied faster in small ones,
+// which stay in the processor's cache between the read, the CRC and the write.
+constexpr size_t kCopyBufferSize = 512 * 1024;
+constexpr size_t kStoredPieceSize = 64 * 1024;
 
-Error CopyContent(Reader& in, OutputFile& out, std::vector<char>& buffer) {
+Error CopyContent(Reader& in, OutputFile& out, char* buffer, size_t size) {
   for (;;) {
-    const ReadResult got = in.Read(buffer.data(), buffer.size());
+    const ReadResult got = in.Read(buffer, size);
     if (got.count > 0) {
-      if (Error e = out.Write(buffer.data(), got.count)) return e;
+      if (Error e = out.Write(buffer, got.count)) return e;
     }
     if (got.error) return got.error;
     if (got.count == 0) return Error();
@@ -52,7 +54,8 @@ Error UnpackZip(ZipReader& zip, const std::string& outputDir, bool backslashSepa
     }
     Result<OutputFile> outFile = OutputFile::Create(outPath);
     if (outFile.error) return outFile.error;
-    if (Error e = CopyContent(*inFile.value, outFile.value, buffer)) return e;
+    const size_t piece = entry.method == 0 ? kStoredPieceSize : buffer.size();
+    if (Error e = CopyContent(*inFile.value, outFile.value, buffer.data(), piece)) return e;
   }
   return Error();
 }
