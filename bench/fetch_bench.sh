@@ -26,12 +26,20 @@ python=/usr/bin/python3
 "$python" tests/fixtures/make_certs.py "$work/certs" >/dev/null
 mkdir -p "$work/www"
 
-# One deflated entry of compressible, non-trivial data (base64 text of random bytes).
+# One deflated entry of text-like data with some random bytes (deflate gets it to about a third).
 make_zip() { # NAME MIB
   "$python" - "$work/www/$1.zip" "$1" "$2" <<'PY'
-import base64, os, sys, zipfile
+import os, random, sys, zipfile
 path, name, mib = sys.argv[1], sys.argv[2], int(sys.argv[3])
-block = base64.b64encode(os.urandom(3 << 18))  # 1 MiB of text
+rng = random.Random(7)
+words = [bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz0123456789") for _ in range(rng.randint(2, 12)))
+         for _ in range(5000)]
+parts, total = [], 0
+while total < (1 << 20):
+    piece = rng.choice(words) + b" " if rng.random() < 0.8 else os.urandom(8)
+    parts.append(piece)
+    total += len(piece)
+block = b"".join(parts)[: 1 << 20]
 with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
     with z.open(name + "/data.bin", "w", force_zip64=True) as f:
         for i in range(mib):

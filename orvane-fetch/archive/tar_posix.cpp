@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,6 +51,30 @@ class SpawnActions {
   bool ok_ = false;
 };
 
+// The tool ignores SIGPIPE for itself; `tar` and the compressors it runs get the default back.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    ok_ = ::posix_spawnattr_init(&attr_) == 0;
+    if (!ok_) return;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigdefault(&attr_, &defaults);
+    ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnAttributes() {
+    if (ok_) ::posix_spawnattr_destroy(&attr_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  const posix_spawnattr_t* get() const { return ok_ ? &attr_ : nullptr; }
+
+ private:
+  posix_spawnattr_t attr_;
+  bool ok_ = false;
+};
+
 std::string SignalText(int signal) {
   const char* text = ::strsignal(signal);
   std::string message = text != nullptr ? text : "signal " + std::to_string(signal);
@@ -80,7 +105,8 @@ Error RunTarOnSearchPath(const std::string& searchPath, const std::string& fileP
     char* argv[] = {arg0.data(), arg1.data(),      archive.data(),
                     arg3.data(), directory.data(), nullptr};
     pid_t pid = -1;
-    rc = ::posix_spawn(&pid, program->c_str(), actions.get(), nullptr, argv, environ);
+    const SpawnAttributes attributes;
+    rc = ::posix_spawn(&pid, program->c_str(), actions.get(), attributes.get(), argv, environ);
     if (rc == 0) {
       int status = 0;
       while (::waitpid(pid, &status, 0) < 0) {

@@ -271,3 +271,37 @@ TEST_F(RunTest, OutputDirectoryForms) {
 
 }  // namespace
 }  // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// The tool ignores SIGPIPE for itself; the tar it runs must start with the default disposition.
+TEST_F(RunTest, TarStartsWithDefaultSignalHandling) {
+  WriteFile(files + "/rel-1.0.tgz", "not really an archive");
+  const std::string bin = scratch / "bin";
+  ASSERT_EQ(RunCommand({"mkdir", "-p", bin}).exitStatus, 0);
+  WriteFile(bin + "/tar", "#!/bin/sh\n/bin/grep SigIgn /proc/self/status > \"$4/sigign\"\n");
+  ASSERT_EQ(RunCommand({"chmod", "755", bin + "/tar"}).exitStatus, 0);
+  ServerOptions serverOptions;
+  serverOptions.root = scratch.path();
+  ReleaseServer server(serverOptions);
+  server.SetRoutes(Routes(
+      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})",
+      ""));
+  std::vector<std::string> args{"-hostname", "127.0.0.1:" + std::to_string(server.port()),
+                                "-os",       "linux",
+                                "-arch",     "x86_64",
+                                "-output",   out};
+  CommandOptions options;
+  options.env["SSL_CERT_FILE"] = TestCerts::Get().ca;
+  options.env["PATH"] = bin;
+  const CommandResult run = RunTool(args, options);
+  EXPECT_EQ(run.out, "1.0 is ready for use.\n");
+  const std::string line = ReadFile(out + "/sigign");
+  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+  const unsigned long ignored = std::stoul(line.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ul << (13 - 1)), 0u) << line;
+}
+
+}  // namespace
+}  // namespace orvane::test
