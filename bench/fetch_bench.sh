@@ -106,10 +106,12 @@ fresh; rss_big=$(peak_rss build/orvane-fetch -os linux -arch x86_64 -hostname "1
 conf small
 fresh; rss_small=$(peak_rss build/orvane-fetch -os linux -arch x86_64 -hostname "127.0.0.1:$port" -output "$work/out")
 
-"$python" - "$size_mib" "$tool" "$peer" "$dl" "$curl_dl" "$rss_small" "$rss_big" <<'PY'
+zip_bytes=$(stat -c %s "$work/www/big.zip")
+"$python" - "$size_mib" "$tool" "$peer" "$dl" "$curl_dl" "$rss_small" "$rss_big" "$zip_bytes" <<'PY'
 import sys
-mib, tool, peer, dl, curl_dl, rss_small, rss_big = sys.argv[1:]
+mib, tool, peer, dl, curl_dl, rss_small, rss_big, zip_bytes = sys.argv[1:]
 mib = int(mib); tool, peer, dl, curl_dl = map(float, (tool, peer, dl, curl_dl))
+print(f"archive: {int(zip_bytes) / 2**20:.0f} MiB compressed, {mib} MiB unpacked")
 print(f"whole fetch of a {mib} MiB deflated release: orvane-fetch {tool:.2f} s, "
       f"curl -o + unzip {peer:.2f} s, ratio {tool / peer:.2f}x (aim: at most 0.35x)")
 print(f"download alone: orvane-fetch {dl:.2f} s, curl {curl_dl:.2f} s, "

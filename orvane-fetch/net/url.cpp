@@ -68,31 +68,18 @@ bool IsUnreserved(char c) {
          c == '~';
 }
 
+bool IsOneOf(char c, std::string_view set) {
+  return c != '\0' && set.find(c) != std::string_view::npos;
+}
+
+// RFC 3986 sub-delims, allowed unescaped in every part that this client checks or sends.
+bool IsSubDelim(char c) {
+  return IsOneOf(c, "!$&'()*+,;=");
+}
+
 // Characters that may stand unescaped in a path as sent.
 bool PathCharOk(char c) {
-  if (IsUnreserved(c)) return true;
-  switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '@':
-    case '/':
-    case '[':
-    case ']':
-    case '%':
-      return true;
-    default:
-      return false;
-  }
+  return IsUnreserved(c) || IsSubDelim(c) || IsOneOf(c, ":@/[]%");
 }
 
 std::string EscapeFor(std::string_view s, bool (*ok)(char)) {
@@ -117,54 +104,12 @@ bool QueryCharOk(char c) {
 }
 
 bool HostCharOk(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u >= 0x80 || IsUnreserved(c)) return true;
-  switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '[':
-    case ']':
-    case '%':
-    case '<':
-    case '>':
-    case '"':
-      return true;
-    default:
-      return false;
-  }
+  return static_cast<unsigned char>(c) >= 0x80 || IsUnreserved(c) || IsSubDelim(c) ||
+         IsOneOf(c, ":[]%<>\"");
 }
 
 bool UserInfoCharOk(char c) {
-  if (IsUnreserved(c)) return true;
-  switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '%':
-    case '@':
-      return true;
-    default:
-      return false;
-  }
+  return IsUnreserved(c) || IsSubDelim(c) || IsOneOf(c, ":%@");
 }
 
 bool ValidOptionalPort(std::string_view port) {
