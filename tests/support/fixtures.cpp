@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -18,6 +20,13 @@ const TestCerts& TestCerts::Get() {
     return made;
   }();
   return certs;
+}
+
+void TrustTestCaDirectly() {
+  ::setenv("SSL_CERT_FILE", TestCerts::Get().ca.c_str(), 1);
+  ::setenv("SSL_CERT_DIR", "/nonexistent", 1);
+  ::unsetenv("HTTP_PROXY");
+  ::unsetenv("http_proxy");
 }
 
 int AwaitReadyPort(BackgroundProcess& process, const std::string& what) {

@@ -51,6 +51,10 @@ class ReleaseServer {
   int port_ = 0;
 };
 
+// Makes this test process's default HTTPS client trust exactly the test CA and go direct. The
+// client reads these once, so call it before the first request (e.g. in SetUpTestSuite).
+void TrustTestCaDirectly();
+
 // Reads "READY <port>" from a fixture process; throws when it does not come.
 int AwaitReadyPort(BackgroundProcess& process, const std::string& what);
 

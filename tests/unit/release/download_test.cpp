@@ -1,7 +1,6 @@
 #include "release/download.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "support/fixtures.h"
 #include "support/scratch.h"
@@ -14,15 +13,9 @@ using test::ReleaseServer;
 using test::ScratchDir;
 using test::WriteFile;
 
-// The default client trusts the test CA: set before the first request of this process.
 class DownloadFileTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("SSL_CERT_FILE", test::TestCerts::Get().ca.c_str(), 1);
-    ::setenv("SSL_CERT_DIR", "/nonexistent", 1);
-    ::unsetenv("HTTP_PROXY");
-    ::unsetenv("http_proxy");
-  }
+  static void SetUpTestSuite() { test::TrustTestCaDirectly(); }
   ScratchDir scratch;
   ReleaseServer server;
 };

@@ -1,7 +1,6 @@
 #include "release/release_config.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "base/format.h"
 #include "support/fixtures.h"
@@ -23,12 +22,7 @@ TEST(ReleaseConfUrl, PutsTheHostnameInUnchanged) {
 
 class GetReleaseConfTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("SSL_CERT_FILE", test::TestCerts::Get().ca.c_str(), 1);
-    ::setenv("SSL_CERT_DIR", "/nonexistent", 1);
-    ::unsetenv("HTTP_PROXY");
-    ::unsetenv("http_proxy");
-  }
+  static void SetUpTestSuite() { test::TrustTestCaDirectly(); }
   test::ReleaseServer server;
   std::string url() const { return server.base() + "/downloads?api=true&latest_releases=true"; }
 };
