@@ -1,6 +1,8 @@
 // The whole run on the built binary against a loopback HTTPS release server.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,14 @@ void MakeTarGzRelease(const ScratchDir& scratch, const std::string& tgzPath,
   ASSERT_EQ(made.exitStatus, 0) << made.err;
 }
 
-// One run of the tool with the test CA trusted through SSL_CERT_FILE.
+// One run of the tool with the test CA trusted through SSL_CERT_FILE; `env` changes more.
 CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
-                    const std::string& cwd = "") {
+                    const std::string& cwd = "",
+                    const std::map<std::string, std::optional<std::string>>& env = {}) {
   std::vector<std::string> all{"-hostname", "127.0.0.1:" + std::to_string(server.port())};
   all.insert(all.end(), args.begin(), args.end());
   CommandOptions options;
+  options.env = env;
   options.env["SSL_CERT_FILE"] = TestCerts::Get().ca;
   options.env["SSL_CERT_DIR"] = "/nonexistent";
   options.env["HTTP_PROXY"] = std::nullopt;
@@ -46,7 +50,8 @@ CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
   return RunTool(all, options);
 }
 
-std::string Routes(const std::string& releaseConfig, const std::string& files) {
+// Routes answering the release configuration request with `releaseConfig`.
+std::string Routes(const std::string& releaseConfig) {
   std::string escaped;
   for (char c : releaseConfig) {
     if (c == '"' || c == '\\') escaped += '\\';
@@ -56,7 +61,7 @@ std::string Routes(const std::string& releaseConfig, const std::string& files) {
     }
     escaped += c;
   }
-  return R"({"/downloads": {"body": ")" + escaped + R"("})" + files + "}";
+  return R"({"/downloads": {"body": ")" + escaped + R"("}})";
 }
 
 class RunTest : public ::testing::Test {
@@ -65,20 +70,23 @@ class RunTest : public ::testing::Test {
   std::string files = scratch / "files";
   std::string out = scratch / "out";
   void SetUp() override { ASSERT_EQ(RunCommand({"mkdir", "-p", files, out}).exitStatus, 0); }
+  // A server that serves the scratch folder, so links to {base}/files/NAME reach `files`.
+  ServerOptions ServingScratch() const {
+    ServerOptions options;
+    options.root = scratch.path();
+    return options;
+  }
 };
 
 TEST_F(RunTest, FetchesZipAndTarGzReleasesThenSkipsThemOnTheNextRun) {
   MakeZipRelease(files + "/orvanedb-linux-x86_64-2.6.1.zip", "orvanedb-linux-x86_64-2.6.1");
   MakeTarGzRelease(scratch, files + "/orvanedb-linux-x86_64-2.4.9.tar.gz",
                    "orvanedb-linux-x86_64-2.4.9.tar");
-  ServerOptions serverOptions;
-  serverOptions.root = scratch.path();
-  ReleaseServer server(serverOptions);
+  ReleaseServer server(ServingScratch());
   server.SetRoutes(Routes(R"({
     "2.6": {"version": "2.6.1", "downloads": {"linux_x86_64": "{base}/files/orvanedb-linux-x86_64-2.6.1.zip"}},
     "2.4": {"version": "2.4.9", "downloads": {"linux_x86_64": "{base}/files/orvanedb-linux-x86_64-2.4.9.tar.gz"}}
-  })",
-                          ""));
+  })"));
 
   const CommandResult first = Fetch(server, {"-os", "Linux", "-arch", "amd64", "-output", out});
   EXPECT_EQ(first.exitStatus, 0);
@@ -105,13 +113,10 @@ TEST_F(RunTest, FetchesZipAndTarGzReleasesThenSkipsThemOnTheNextRun) {
 TEST_F(RunTest, WorkedExampleWithTheDefaultOutput) {
   const std::string name = "orvanedb-win32-x86_64-2008plus-2.6.1";
   MakeZipRelease(files + "/" + name + ".zip", name);
-  ServerOptions serverOptions;
-  serverOptions.root = scratch.path();
-  ReleaseServer server(serverOptions);
+  ReleaseServer server(ServingScratch());
   server.SetRoutes(
       Routes(R"({"2.6": {"version": "2.6.1", "downloads": {"win32_x86_64": "{base}/files/)" + name +
-                 R"(.zip"}}})",
-             ""));
+             R"(.zip"}}})"));
 
   const CommandResult first = Fetch(server, {"-os", "win32", "-arch", "x86_64", "-verbose"}, out);
   EXPECT_EQ(first.out, "Getting release configuration from " + server.base() +
@@ -149,8 +154,7 @@ TEST_F(RunTest, MinVersionComparesBytesAndVersionsPrintByTheirKind) {
     "2.10": {"version": 2.10, "downloads": {}},
     "2": {"downloads": {}},
     "1.8": {"version": "1.8", "downloads": null}
-  })",
-                          ""));
+  })"));
   const CommandResult at26 =
       Fetch(server, {"-os", "linux", "-arch", "x86_64", "-minVersion", "2.6", "-output", out});
   EXPECT_EQ(at26.out,
@@ -175,9 +179,7 @@ TEST_F(RunTest, MinVersionComparesBytesAndVersionsPrintByTheirKind) {
 
 TEST_F(RunTest, AFailingReleaseDoesNotStopTheWalk) {
   MakeZipRelease(files + "/good-1.0.zip", "good-1.0");
-  ServerOptions serverOptions;
-  serverOptions.root = scratch.path();
-  ReleaseServer server(serverOptions);
+  ReleaseServer server(ServingScratch());
   server.SetRoutes(Routes(R"({
     "1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/missing-1.0.zip"}},
     "1.1": {"version": "1.1", "downloads": {"linux_x86_64": "{base}/files/good-1.0.zip"}},
@@ -185,8 +187,7 @@ TEST_F(RunTest, AFailingReleaseDoesNotStopTheWalk) {
     "1.3": {"version": "1.3", "downloads": {"linux_x86_64": 7}},
     "1.4": {"version": "1.4", "downloads": "nothing"},
     "1.5": {"version": "1.5", "downloads": {"linux_x86_64": "ftp://127.0.0.1/x.zip"}}
-  })",
-                          ""));
+  })"));
   const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out});
   EXPECT_EQ(run.exitStatus, 0);
   const std::string expected =
@@ -239,12 +240,9 @@ TEST_F(RunTest, ThePasswordOfAHostnameIsNeverPrinted) {
 // the download fail with the archive path inside it.
 TEST_F(RunTest, OutputDirectoryForms) {
   MakeZipRelease(files + "/rel-1.0.zip", "rel-1.0");
-  ServerOptions serverOptions;
-  serverOptions.root = scratch.path();
-  ReleaseServer server(serverOptions);
+  ReleaseServer server(ServingScratch());
   server.SetRoutes(Routes(
-      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.zip"}}})",
-      ""));
+      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.zip"}}})"));
 
   const CommandResult empty =
       Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", "", "-verbose"}, out);
@@ -269,12 +267,6 @@ TEST_F(RunTest, OutputDirectoryForms) {
   EXPECT_FALSE(Exists(out + "/nowhere"));
 }
 
-}  // namespace
-}  // namespace orvane::test
-
-namespace orvane::test {
-namespace {
-
 // The tool ignores SIGPIPE for itself; the tar it runs must start with the default disposition.
 TEST_F(RunTest, TarStartsWithDefaultSignalHandling) {
   WriteFile(files + "/rel-1.0.tgz", "not really an archive");
@@ -282,20 +274,11 @@ TEST_F(RunTest, TarStartsWithDefaultSignalHandling) {
   ASSERT_EQ(RunCommand({"mkdir", "-p", bin}).exitStatus, 0);
   WriteFile(bin + "/tar", "#!/bin/sh\n/bin/grep SigIgn /proc/self/status > \"$4/sigign\"\n");
   ASSERT_EQ(RunCommand({"chmod", "755", bin + "/tar"}).exitStatus, 0);
-  ServerOptions serverOptions;
-  serverOptions.root = scratch.path();
-  ReleaseServer server(serverOptions);
+  ReleaseServer server(ServingScratch());
   server.SetRoutes(Routes(
-      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})",
-      ""));
-  std::vector<std::string> args{"-hostname", "127.0.0.1:" + std::to_string(server.port()),
-                                "-os",       "linux",
-                                "-arch",     "x86_64",
-                                "-output",   out};
-  CommandOptions options;
-  options.env["SSL_CERT_FILE"] = TestCerts::Get().ca;
-  options.env["PATH"] = bin;
-  const CommandResult run = RunTool(args, options);
+      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})"));
+  const CommandResult run =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out}, "", {{"PATH", bin}});
   EXPECT_EQ(run.out, "1.0 is ready for use.\n");
   const std::string line = ReadFile(out + "/sigign");
   ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
