@@ -10,6 +10,7 @@
 
 #include "support/fixtures.h"
 #include "support/namespace.h"
+#include "unit/net/cert_der.h"
 
 namespace orvane::net {
 namespace {
@@ -23,21 +24,13 @@ constexpr const char* kNoNamespace =
     "path without touching the machine's /etc";
 
 std::string DerHexOfPemFile(const std::string& path) {
-  const std::string text = test::ReadFile(path);
-  BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
-  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-  BIO_free(bio);
-  if (cert == nullptr) return {};
-  unsigned char* der = nullptr;
-  const int length = i2d_X509(cert, &der);
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;
-  for (int i = 0; i < length; ++i) {
-    hex += kDigits[der[i] >> 4];
-    hex += kDigits[der[i] & 15];
+  for (const char c : test::DerOfPemFile(path)) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
   }
-  OPENSSL_free(der);
-  X509_free(cert);
   return hex;
 }
 
