@@ -55,6 +55,31 @@ const Certs& Ders() {
   return certs;
 }
 
+// The test CAs are made afresh each run, so their sizes vary; this makes a self-signed
+// certificate whose DER size is not a multiple of three, trying longer names until one is.
+std::string PaddedCertificateDer() {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  std::string der;
+  for (std::string name = "p"; key != nullptr && der.empty() && name.size() < 16; name += "p") {
+    X509* cert = X509_new();
+    X509_NAME* subject = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
+    X509_set_issuer_name(cert, subject);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    unsigned char* bytes = nullptr;
+    const int length = X509_sign(cert, key, EVP_sha256()) > 0 ? i2d_X509(cert, &bytes) : -1;
+    if (length > 0 && length % 3 != 0) der.assign(reinterpret_cast<char*>(bytes), length);
+    OPENSSL_free(bytes);
+    X509_free(cert);
+  }
+  EVP_PKEY_free(key);
+  return der;
+}
+
 std::vector<std::string> Read(const std::string& text) {
   RootPool pool;
   AppendCertsFromPem(pool, text);
@@ -79,8 +104,8 @@ TEST(PemReader, TakesExactlyTheSoundCertificateBlocks) {
   std::string damaged = aBody;
   damaged[10] = '!';
   // A certificate whose base64 form ends in padding, to leave that padding out.
-  std::string padded = d.a.size() % 3 != 0 ? d.a : d.b.size() % 3 != 0 ? d.b : d.c;
-  ASSERT_NE(padded.size() % 3, 0u) << "no test certificate has a padded base64 form";
+  const std::string padded = PaddedCertificateDer();
+  ASSERT_NE(padded.size() % 3, 0u) << "could not make a certificate with a padded base64 form";
   std::string unpadded = Base64(padded);
   while (unpadded.back() == '=') unpadded.pop_back();
 
