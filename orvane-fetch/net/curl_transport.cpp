@@ -190,7 +190,7 @@ std::string HostForCurl(const Url& url) {
 
 class CurlExchange : public Reader {
  public:
-  CurlExchange(std::shared_ptr<Transport> transport, const ExchangeRequest& request)
+  CurlExchange(std::shared_ptr<CurlTransport> transport, const ExchangeRequest& request)
       : transport_(std::move(transport)), tls_(std::make_shared<TlsState>()) {
     easy_ = curl_easy_init();
     hostName_ = request.url.Hostname();
@@ -217,7 +217,10 @@ class CurlExchange : public Reader {
 
   Error Start(const ExchangeRequest& request) {
     if (easy_ == nullptr) return Error::Text("cannot start an HTTP exchange");
-    headers_ = MakeSlist(request.headers);
+    // libcurl's own fields are left out; an empty entry removes one.
+    std::vector<std::string> lines = request.headers;
+    lines.emplace_back("Accept:");
+    headers_ = MakeSlist(lines);
     std::vector<std::string> proxyLines = request.proxyHeaders;
     proxyLines.emplace_back("Proxy-Connection:");
     proxyHeaders_ = MakeSlist(proxyLines);
@@ -225,7 +228,7 @@ class CurlExchange : public Reader {
     const std::string curlUrl = request.url.scheme + "://" + hostPort_ + "/";
     std::string proxy;
     if (request.proxy) proxy = "http://" + proxyHostPort_;
-    const TransportSettings& settings = transport_->settings();
+    const CurlSettings& settings = transport_->settings();
 
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
@@ -508,7 +511,7 @@ class CurlExchange : public Reader {
     return CURLE_OK;
   }
 
-  std::shared_ptr<Transport> transport_;
+  std::shared_ptr<CurlTransport> transport_;
   std::shared_ptr<TlsState> tls_;
   CURL* easy_ = nullptr;
   bool inMulti_ = false;
@@ -544,21 +547,27 @@ class CurlExchange : public Reader {
 
 }  // namespace
 
-std::shared_ptr<Transport> Transport::Create(TransportSettings settings) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return std::shared_ptr<Transport>(new Transport(std::move(settings)));
+std::shared_ptr<Transport> NewTransport(TransportSettings settings) {
+  CurlSettings curl{settings.timeLimits, nullptr};
+  if (settings.roots) curl.roots.reset(StoreFromPool(*settings.roots).release(), X509_STORE_free);
+  return CurlTransport::Create(std::move(curl));
 }
 
-Transport::Transport(TransportSettings settings) : settings_(std::move(settings)) {
+std::shared_ptr<CurlTransport> CurlTransport::Create(CurlSettings settings) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return std::shared_ptr<CurlTransport>(new CurlTransport(std::move(settings)));
+}
+
+CurlTransport::CurlTransport(CurlSettings settings) : settings_(std::move(settings)) {
   multi_ = curl_multi_init();
 }
 
-Transport::~Transport() {
+CurlTransport::~CurlTransport() {
   if (multi_ != nullptr) curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
-void Transport::Pump(int timeoutMs) {
+void CurlTransport::Pump(int timeoutMs) {
   auto* multi = static_cast<CURLM*>(multi_);
   curl_multi_poll(multi, nullptr, 0, timeoutMs, nullptr);
   int running = 0;
@@ -572,7 +581,7 @@ void Transport::Pump(int timeoutMs) {
   }
 }
 
-Result<ExchangeHead> Transport::Exchange(const ExchangeRequest& request) {
+Result<ExchangeHead> CurlTransport::Exchange(const ExchangeRequest& request) {
   Result<ExchangeHead> result;
   if (multi_ == nullptr) {
     result.error = Error::Text("cannot start an HTTP exchange");

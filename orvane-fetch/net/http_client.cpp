@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
-#include "net/curl_transport.h"
 #include "net/gzip_reader.h"
 #include "net/proxy.h"
+#include "net/transport.h"
 #include "net/url.h"
 
 namespace orvane::net {
@@ -73,8 +73,6 @@ ExchangeRequest BuildRequest(const Url& url, const std::optional<Url>& proxy,
   } else if (proxy && !plainViaProxy) {
     request.proxyHeaders.push_back(std::string("User-Agent: ") + UserAgent());
   }
-  // libcurl's own fields are left out; these empty entries remove them.
-  request.headers.emplace_back("Accept:");
   return request;
 }
 
@@ -102,17 +100,16 @@ const char* UserAgent() {
 }
 
 HttpClient& HttpClient::Default() {
-  // Never destroyed: responses may outlive main's locals, and libcurl needs no tidy exit.
+  // Never destroyed: responses may outlive main's locals, and the transports need no tidy exit.
   static HttpClient* client =
-      new HttpClient(true, Transport::Create(TransportSettings{true, nullptr}));
+      new HttpClient(true, NewTransport(TransportSettings{true, nullptr}));
   return *client;
 }
 
 HttpClient::HttpClient(const TlsClientConfig& config) {
   useProxy_ = false;
-  std::shared_ptr<X509_STORE> roots(
-      StoreFromPool(config.rootCAs ? *config.rootCAs : RootPool()).release(), X509_STORE_free);
-  transport_ = Transport::Create(TransportSettings{false, std::move(roots)});
+  auto roots = config.rootCAs ? config.rootCAs : std::make_shared<const RootPool>();
+  transport_ = NewTransport(TransportSettings{false, std::move(roots)});
 }
 
 HttpClient::HttpClient(bool useProxy, std::shared_ptr<Transport> transport)
