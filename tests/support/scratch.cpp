@@ -1,11 +1,11 @@
 #include "support/scratch.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,9 +13,25 @@ namespace orvane::test {
 
 ScratchDir::ScratchDir() {
   std::filesystem::create_directories(ORVANE_SCRATCH_ROOT);
-  std::string pattern = std::string(ORVANE_SCRATCH_ROOT) + "/t-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A fresh name each time; creating it fails when another test took it first.
+  static std::random_device seed;
+  static std::mt19937_64 names(seed());
+  static std::mutex namesMutex;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    {
+      const std::lock_guard<std::mutex> lock(namesMutex);
+      std::snprintf(name, sizeof name, "t-%012llx",
+                    static_cast<unsigned long long>(names() & 0xffffffffffffULL));
+    }
+    const std::string candidate = std::string(ORVANE_SCRATCH_ROOT) + "/" + name;
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error) && !error) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a scratch folder");
 }
 
 ScratchDir::~ScratchDir() {
@@ -46,13 +62,13 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 }  // namespace orvane::test
