@@ -9,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-cryptography openssl ca-certificates curl
   tar gzip unzip libarchive-tools tinyproxy nginx-light util-linux time
+  # The Windows build, cross-compiled and tested under wine.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
+  wine wine64 libgnutls30
 )
 
 missing=()

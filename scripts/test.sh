@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, builds, and runs every test through ctest:
-# the normal build, the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# fuzz targets for a short while each.
+# the Windows build (cross-compiled, its tests under wine), the normal build (with host-side
+# tests of the Windows build under wine), the same tests under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and the fuzz targets for a short while each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,8 +11,18 @@ scripts/install-deps.sh
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 
+echo "== Windows build"
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DORVANE_WERROR=ON -DORVANE_BENCH=OFF >/dev/null
+cmake --build build-windows -j "$jobs"
+scripts/check-windows-imports.sh build-windows/orvane-fetch.exe
+echo "== Windows tests under wine"
+scripts/wine-run.sh "$PWD/build-windows/wineprefix"
+ctest --test-dir build-windows -j "$jobs" --timeout 600
+
 echo "== build"
-cmake -S . -B build -G Ninja -DORVANE_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DORVANE_WERROR=ON -DORVANE_WINDOWS_BUILD="$PWD/build-windows" \
+  >/dev/null
 cmake --build build -j "$jobs"
 echo "== tests"
 ctest --test-dir build -j "$jobs" --timeout 600

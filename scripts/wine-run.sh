@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine in the given prefix, made on first use:
 #   wine-run.sh PREFIX PROGRAM.exe [ARGS...]
+# Without a program it only makes the prefix.
 # A crash is a failure (no debugger, exit status of the crash), and the locale is UTF-8 so that
 # arguments outside ASCII arrive intact.
 set -euo pipefail
@@ -21,4 +22,5 @@ if [ ! -f "$prefix/.ready" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+[ $# -eq 0 ] && exit 0
 exec wine "$@"

@@ -1,0 +1,158 @@
+// The Windows build of the tool, run under wine against loopback HTTPS release servers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "wine/wine_support.h"
+
+namespace orvane::test {
+namespace {
+
+using wine::RunWindows;
+using wine::RunWindowsTool;
+
+// Makes a zip at `zipPath` whose entries are `names` (a name ending in "/" is a folder; a file
+// holds "content of NAME").
+void MakeZip(const std::string& zipPath, const std::vector<std::string>& names) {
+  std::vector<std::string> argv{
+      ORVANE_PYTHON, "-c",
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    for n in sys.argv[2:]:\n"
+      "        z.writestr(n, '' if n.endswith('/') else 'content of ' + n)\n",
+      zipPath};
+  argv.insert(argv.end(), names.begin(), names.end());
+  const CommandResult made = RunCommand(argv);
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+}
+
+// Routes answering the release configuration request with `releaseConfig` (no line breaks).
+std::string Routes(const std::string& releaseConfig) {
+  std::string escaped;
+  for (char c : releaseConfig) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return R"({"/downloads": {"body": ")" + escaped + R"("}})";
+}
+
+class WindowsRunTest : public ::testing::Test {
+ protected:
+  ScratchDir scratch;
+  std::string files = scratch / "files";
+  std::string out = scratch / "out";
+
+  void SetUp() override { ASSERT_EQ(RunCommand({"mkdir", "-p", files, out}).exitStatus, 0); }
+
+  ServerOptions ServingScratch() const {
+    ServerOptions options;
+    options.root = scratch.path();
+    return options;
+  }
+
+  // The tool under wine against `server`, without any proxy.
+  CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
+                      const std::string& program = "") {
+    std::vector<std::string> all{
+        program.empty() ? wine::WindowsProgram("orvane-fetch.exe") : program, "-hostname",
+        "127.0.0.1:" + std::to_string(server.port())};
+    all.insert(all.end(), args.begin(), args.end());
+    CommandOptions options;
+    for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy"}) {
+      options.env[name] = std::nullopt;
+    }
+    return RunWindows(all, options);
+  }
+};
+
+TEST_F(WindowsRunTest, FetchesAndUnpacksAZipReleaseUnderTheSuffixedKey) {
+  wine::TrustInPrefix(TestCerts::Get().ca);
+  const std::string name = "orvanedb-win32-x86_64-2008plus-2.6.1";
+  MakeZip(files + "/" + name + ".zip", {name + "/", name + "/bin/orvaned.exe", name + "/README"});
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(Routes(R"({"2.6": {"version": "2.6.1", "downloads": {)"
+                          R"("win32_x86_64": "{base}/files/unsuffixed.zip", )"
+                          R"("win32_x86_64-2008plus": "{base}/files/)" +
+                          name + R"(.zip"}}})"));
+
+  const CommandResult first =
+      Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", out, "-verbose"});
+  EXPECT_EQ(first.exitStatus, 0) << first.err;
+  const std::string extracted = out + "/" + name;
+  EXPECT_EQ(first.out, "Getting release configuration from " + server.base() +
+                           "/downloads?api=true&latest_releases=true.\n"
+                           "2.6.1 is new. Downloading to " +
+                           out + "/" + name + ".zip.\n" +
+                           "2.6.1 download complete. Extracting to " + extracted + ".\n" +
+                           "2.6.1 is ready for use.\n");
+  EXPECT_EQ(ReadFile(extracted + "/README"), "content of " + name + "/README");
+  EXPECT_EQ(ReadFile(extracted + "/bin/orvaned.exe"), "content of " + name + "/bin/orvaned.exe");
+  EXPECT_FALSE(Exists(out + "/" + name + ".zip"));
+
+  const CommandResult second =
+      Fetch(server, {"-os", "Windows 7", "-arch", "amd64", "-output", out});
+  EXPECT_EQ(second.exitStatus, 0);
+  EXPECT_EQ(second.out, "");
+}
+
+// Under a prefix that reports Windows Vista (6.0) the key has no suffix.
+TEST_F(WindowsRunTest, AnOlderWindowsVersionGivesTheKeyWithoutSuffix) {
+  wine::TrustInPrefix(TestCerts::Get().ca);
+  // Wine takes the version per program name, so a copy of the tool under its own name gets
+  // Vista without changing what the other tests see.
+  const std::string program = scratch / "orvane-fetch-on-vista.exe";
+  ASSERT_EQ(RunCommand({"cp", wine::WindowsProgram("orvane-fetch.exe"), program}).exitStatus, 0);
+  const CommandResult set =
+      RunWindows({"reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\orvane-fetch-on-vista.exe",
+                  "/v", "Version", "/d", "vista", "/f"});
+  ASSERT_EQ(set.exitStatus, 0) << set.out << set.err;
+
+  ReleaseServer server;
+  server.SetRoutes(Routes(R"({"2.6": {"version": "2.6.1", "downloads": {}}})"));
+  const CommandResult onVista = Fetch(server, {"-os", "win32", "-arch", "x86_64"}, program);
+  EXPECT_EQ(onVista.out, "2.6.1 does not have a win32_x86_64 platform.\n");
+  const CommandResult onSeven = Fetch(server, {"-os", "win32", "-arch", "x86_64"});
+  EXPECT_EQ(onSeven.out, "2.6.1 does not have a win32_x86_64-2008plus platform.\n");
+}
+
+TEST_F(WindowsRunTest, AnUntrustedServerCertificateFailsTheRequest) {
+  // This process's test CA is never added to the prefix.
+  ReleaseServer server;
+  server.SetRoutes(Routes(R"({})"));
+  const CommandResult run = Fetch(server, {"-os", "win32", "-arch", "x86_64"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "Failed to download release configuration from " + server.base() +
+                         "/downloads?api=true&latest_releases=true. Err: Get " + server.base() +
+                         "/downloads?api=true&latest_releases=true: x509: certificate signed by "
+                         "unknown authority\n");
+}
+
+TEST_F(WindowsRunTest, ZipEntriesWithBackslashOrColonAreRefused) {
+  wine::TrustInPrefix(TestCerts::Get().ca);
+  MakeZip(files + "/rel-1.0.zip",
+          {"rel-1.0/", "rel-1.0/first.txt", "a\\b.txt", "rel-1.0/last.txt"});
+  MakeZip(files + "/rel-2.0.zip", {"rel-2.0/", "C:f.txt"});
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(Routes(R"({"1.0": {"version": "1.0", "downloads": )"
+                          R"({"win32_x86_64-2008plus": "{base}/files/rel-1.0.zip"}}, )"
+                          R"("2.0": {"version": "2.0", "downloads": )"
+                          R"({"win32_x86_64-2008plus": "{base}/files/rel-2.0.zip"}}})"));
+  const CommandResult run = Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", out});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out,
+            "1.0 fetch failed. Err: zip: illegal file path \"a\\\\b.txt\"\n"
+            "2.0 fetch failed. Err: zip: illegal file path \"C:f.txt\"\n");
+  EXPECT_EQ(ReadFile(out + "/rel-1.0/first.txt"), "content of rel-1.0/first.txt");
+  EXPECT_FALSE(Exists(out + "/rel-1.0/last.txt"));
+  EXPECT_FALSE(Exists(out + "/a\\b.txt"));
+  EXPECT_FALSE(Exists(out + "/a"));
+  EXPECT_TRUE(Exists(out + "/rel-1.0.zip"));
+  EXPECT_TRUE(Exists(out + "/rel-2.0.zip"));
+}
+
+}  // namespace
+}  // namespace orvane::test
