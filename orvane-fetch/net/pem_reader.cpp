@@ -1,13 +1,10 @@
 #include "net/pem_reader.h"
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
 #include <algorithm>
-#include <climits>
-#include <memory>
+#include <cstdint>
 #include <string>
+
+#include "net/certificate_check.h"
 
 namespace orvane::net {
 namespace {
@@ -96,39 +93,30 @@ bool CollectBase64(std::string_view body, std::string* digits, size_t* padding) 
   return true;
 }
 
-// Decodes validated digits (a multiple of four, padding only at the end). Works in slices so
-// that no length passed to OpenSSL can overflow an int.
-std::string DecodeBase64(const std::string& digits, size_t padding) {
-  constexpr size_t kSlice = 4 * 16384;
-  std::string out(digits.size() / 4 * 3, '\0');
-  auto* into = reinterpret_cast<unsigned char*>(out.data());
-  for (size_t at = 0; at < digits.size(); at += kSlice) {
-    const size_t length = std::min(kSlice, digits.size() - at);
-    const int got = EVP_DecodeBlock(
-        into, reinterpret_cast<const unsigned char*>(digits.data() + at), static_cast<int>(length));
-    if (got < 0) return {};
-    into += got;
-  }
-  // EVP_DecodeBlock turns padding into zero bytes.
-  out.resize(out.size() - std::min(padding, out.size()));
-  return out;
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  return c == '+' ? 62 : 63;
 }
 
-struct X509Free {
-  void operator()(X509* cert) const { X509_free(cert); }
-};
-
-// True when `der` is one X.509 certificate and nothing after it.
-bool IsOneCertificate(const std::string& der) {
-  if (der.empty() || der.size() > static_cast<size_t>(LONG_MAX)) return false;
-  // Parse failures must not stay on the thread's OpenSSL error queue, where a later TLS
-  // failure report would find them.
-  ERR_set_mark();
-  const auto* start = reinterpret_cast<const unsigned char*>(der.data());
-  const unsigned char* cursor = start;
-  std::unique_ptr<X509, X509Free> cert(d2i_X509(nullptr, &cursor, static_cast<long>(der.size())));
-  ERR_pop_to_mark();
-  return cert && static_cast<size_t>(cursor - start) == der.size();
+// Decodes validated digits (a multiple of four, padding only at the end). Bits left over by
+// the padding are not required to be zero.
+std::string DecodeBase64(const std::string& digits, size_t padding) {
+  std::string out;
+  out.reserve(digits.size() / 4 * 3);
+  for (size_t at = 0; at < digits.size(); at += 4) {
+    uint32_t quad = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      const char c = digits[at + i];
+      quad = (quad << 6) | static_cast<uint32_t>(c == '=' ? 0 : Base64Value(c));
+    }
+    out.push_back(static_cast<char>(quad >> 16));
+    out.push_back(static_cast<char>((quad >> 8) & 0xff));
+    out.push_back(static_cast<char>(quad & 0xff));
+  }
+  out.resize(out.size() - std::min(padding, out.size()));
+  return out;
 }
 
 std::string_view TrimLineEnd(std::string_view line) {

@@ -11,12 +11,25 @@
 
 #include "net/do_get.h"
 
+namespace {
+
+// Sets an environment variable on either host; an empty value stays set, empty.
+void SetEnv(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name.c_str(), value.c_str());
+#else
+  setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--env") == 0 && i + 1 < argc) {
       const std::string assignment = argv[++i];
       const size_t eq = assignment.find('=');
-      setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
+      SetEnv(assignment.substr(0, eq), assignment.substr(eq + 1));
       continue;
     }
     bool closeEarly = false;

@@ -1,0 +1,620 @@
+// The transport over WinHTTP: one synchronous request per exchange on a session that lives as
+// long as the transport (WinHTTP keeps its connections per session). Redirects, cookies,
+// authentication and decompression of WinHTTP's own are switched off: the client above does
+// them, and the request carries exactly the header fields it was given.
+
+// clang-format off
+#include <winsock2.h>
+#include <windows.h>
+#include <wincrypt.h>
+#include <winhttp.h>
+#include <ws2tcpip.h>
+// clang-format on
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/url_text.h"
+#include "net/http_client.h"
+#include "net/transport.h"
+
+namespace orvane::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr DWORD kResolveLimitMs = 30 * 1000;
+constexpr DWORD kConnectLimitMs = 30 * 1000;
+// WinHTTP has no handshake limit of its own; its send and receive limits cover the handshake,
+// so they hold this value until the request has gone out and are lifted afterwards.
+constexpr DWORD kHandshakeLimitMs = 10 * 1000;
+
+#ifndef WINHTTP_OPTION_TCP_KEEPALIVE
+#define WINHTTP_OPTION_TCP_KEEPALIVE 152
+#endif
+
+struct TcpKeepalive {  // the layout of mstcpip.h's tcp_keepalive
+  ULONG onoff;
+  ULONG keepalivetime;
+  ULONG keepaliveinterval;
+};
+
+struct HandleClose {
+  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleClose>;
+
+struct CertFree {
+  void operator()(PCCERT_CONTEXT cert) const { CertFreeCertificateContext(cert); }
+};
+using CertPtr = std::unique_ptr<const CERT_CONTEXT, CertFree>;
+
+struct ChainFree {
+  void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
+};
+using ChainPtr = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
+
+// Bytes to UTF-16 one to one: every text handed to WinHTTP here (escaped targets, header
+// fields, host names) is ASCII in practice, and a byte outside it keeps its value.
+std::wstring Widen(std::string_view s) {
+  std::wstring out;
+  out.reserve(s.size());
+  for (char c : s) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The reverse of Widen; a unit above 0xFF (which WinHTTP should never hand back for bytes it
+// read) is encoded as UTF-8.
+std::string Narrow(std::wstring_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (wchar_t w : s) {
+    const auto u = static_cast<uint32_t>(w);
+    if (u < 0x100) {
+      out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return std::string(s);
+}
+
+std::string EffectivePort(const Url& url) {
+  const std::string port = url.Port();
+  if (!port.empty()) return port;
+  return url.scheme == "https" ? "443" : "80";
+}
+
+std::string HostPort(const Url& url) {
+  const std::string name = url.Hostname();
+  return (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" + EffectivePort(url);
+}
+
+// The status line and fields of WINHTTP_QUERY_RAW_HEADERS_CRLF, names as the server wrote
+// them, in order; a line opening with a blank continues the field before it.
+HeaderFields ParseRawHeaders(std::string_view raw) {
+  HeaderFields fields;
+  bool statusLine = true;
+  while (!raw.empty()) {
+    size_t eol = raw.find('\n');
+    std::string_view line = raw.substr(0, eol);
+    raw = eol == std::string_view::npos ? std::string_view() : raw.substr(eol + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (statusLine) {
+      statusLine = false;
+      continue;
+    }
+    if (line.empty()) continue;
+    if ((line.front() == ' ' || line.front() == '\t') && !fields.empty()) {
+      fields.back().second += " " + Trimmed(line);
+      continue;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    fields.emplace_back(std::string(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
+  }
+  return fields;
+}
+
+std::string WinHttpErrorText(DWORD code) {
+  return "WinHTTP error " + std::to_string(code);
+}
+
+std::string IpText(const CRYPT_DATA_BLOB& ip) {
+  char text[64] = {};
+  if (ip.cbData == 4) InetNtopA(AF_INET, ip.pbData, text, sizeof text);
+  if (ip.cbData == 16) InetNtopA(AF_INET6, ip.pbData, text, sizeof text);
+  return text;
+}
+
+// The names a certificate is valid for, as the wrong-name text lists them: its DNS names for
+// a DNS host, its IP addresses for an IP host, else both; its common name when it has none.
+std::string CertificateNames(PCCERT_CONTEXT cert, bool ipHost) {
+  std::vector<std::string> dns;
+  std::vector<std::string> ips;
+  PCERT_EXTENSION ext = CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension,
+                                          cert->pCertInfo->rgExtension);
+  CERT_ALT_NAME_INFO* info = nullptr;
+  DWORD size = 0;
+  if (ext != nullptr &&
+      CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, ext->Value.pbData,
+                          ext->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &size)) {
+    for (DWORD i = 0; i < info->cAltEntry; ++i) {
+      const CERT_ALT_NAME_ENTRY& entry = info->rgAltEntry[i];
+      if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME) {
+        dns.push_back(Narrow(entry.pwszDNSName));
+      } else if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS) {
+        ips.push_back(IpText(entry.IPAddress));
+      }
+    }
+    LocalFree(info);
+  }
+  std::vector<std::string> listed;
+  if (ipHost && !ips.empty()) {
+    listed = ips;
+  } else if (!ipHost && !dns.empty()) {
+    listed = dns;
+  } else {
+    listed = dns;
+    listed.insert(listed.end(), ips.begin(), ips.end());
+  }
+  if (listed.empty()) {
+    wchar_t cn[256] = {};
+    if (CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), cn,
+                           256) > 1) {
+      listed.push_back(Narrow(cn));
+    }
+  }
+  std::string out;
+  for (const std::string& n : listed) {
+    if (!out.empty()) out += ", ";
+    out += n;
+  }
+  return out;
+}
+
+// True when the chain the system builds for `cert` ends in a certificate of `pool`.
+bool ChainEndsInPool(PCCERT_CONTEXT cert, const RootPool& pool) {
+  CERT_CHAIN_PARA para = {};
+  para.cbSize = sizeof para;
+  PCCERT_CHAIN_CONTEXT raw = nullptr;
+  if (!CertGetCertificateChain(nullptr, cert, nullptr, cert->hCertStore, &para, 0, nullptr, &raw)) {
+    return false;
+  }
+  ChainPtr chain(raw);
+  if (chain->cChain == 0 || chain->rgpChain[0]->cElement == 0) return false;
+  const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+  PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
+  const std::string_view der(reinterpret_cast<const char*>(root->pbCertEncoded),
+                             root->cbCertEncoded);
+  for (const std::string& have : pool.Certificates()) {
+    if (have == der) return true;
+  }
+  return false;
+}
+
+class WinHttpTransport final : public Transport,
+                               public std::enable_shared_from_this<WinHttpTransport> {
+ public:
+  explicit WinHttpTransport(TransportSettings settings) : settings_(std::move(settings)) {
+    session_.reset(WinHttpOpen(Widen(UserAgent()).c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session_) return;
+    // TLS 1.3 is asked for where the system knows it; older systems take 1.2 alone.
+    DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+    if (!WinHttpSetOption(session_.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                          sizeof protocols)) {
+      protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+      if (!WinHttpSetOption(session_.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                            sizeof protocols)) {
+        session_.reset();
+        return;
+      }
+    }
+    if (settings_.timeLimits) {
+      // Newer systems only; elsewhere the connections go without keep-alive probes.
+      TcpKeepalive keepalive{1, 30 * 1000, 30 * 1000};
+      WinHttpSetOption(session_.get(), WINHTTP_OPTION_TCP_KEEPALIVE, &keepalive, sizeof keepalive);
+    }
+  }
+
+  Result<ExchangeHead> Exchange(const ExchangeRequest& request) override;
+
+  const TransportSettings& settings() const { return settings_; }
+  HINTERNET session() const { return session_.get(); }
+
+ private:
+  TransportSettings settings_;
+  Handle session_;
+};
+
+// What the status callback of one request learns, in the order WinHTTP goes.
+struct Progress {
+  bool resolved = false;
+  bool connected = false;
+  bool sending = false;
+  DWORD secureFailure = 0;
+};
+
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  auto* progress = reinterpret_cast<Progress*>(context);
+  if (progress == nullptr) return;
+  switch (status) {
+    case WINHTTP_CALLBACK_STATUS_NAME_RESOLVED:
+      progress->resolved = true;
+      break;
+    case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
+      progress->resolved = true;
+      progress->connected = true;
+      break;
+    case WINHTTP_CALLBACK_STATUS_SENDING_REQUEST:
+      progress->sending = true;
+      break;
+    case WINHTTP_CALLBACK_STATUS_SECURE_FAILURE:
+      if (info != nullptr && length >= sizeof(DWORD)) {
+        progress->secureFailure |= *static_cast<DWORD*>(info);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+class WinHttpExchange final : public Reader {
+ public:
+  WinHttpExchange(std::shared_ptr<WinHttpTransport> transport, const ExchangeRequest& request)
+      : transport_(std::move(transport)),
+        https_(request.url.scheme == "https"),
+        host_(request.url.Hostname()),
+        hostPort_(HostPort(request.url)) {
+    if (request.proxy) {
+      proxyText_ = RedactUrlPassword(request.proxy->String());
+      proxyHost_ = request.proxy->Hostname();
+      proxyHostPort_ = HostPort(*request.proxy);
+    }
+  }
+  WinHttpExchange(const WinHttpExchange&) = delete;
+  WinHttpExchange& operator=(const WinHttpExchange&) = delete;
+  ~WinHttpExchange() override {
+    // The callback's context dies with this object.
+    if (request_) WinHttpSetStatusCallback(request_.get(), nullptr, 0, 0);
+  }
+
+  Error Start(const ExchangeRequest& request);
+  int statusCode() const { return status_; }
+  HeaderFields TakeHeader() { return std::move(header_); }
+
+  ReadResult Read(char* buffer, size_t size) override {
+    if (size == 0) return {};
+    if (failure_) return {0, failure_};
+    if (ended_) return {};
+    DWORD got = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(size, 1 << 30));
+    if (!WinHttpReadData(request_.get(), buffer, ask, &got)) {
+      const DWORD code = GetLastError();
+      failure_ = Error::Text(code == ERROR_WINHTTP_CONNECTION_ERROR
+                                 ? "unexpected EOF"
+                                 : "reading the body failed (" + WinHttpErrorText(code) + ")");
+      return {0, failure_};
+    }
+    if (got == 0) {
+      ended_ = true;
+      // WinHTTP ends a body quietly when the connection closes early; a short body is an
+      // error, not a complete one.
+      if (hasLength_ && received_ < length_) {
+        failure_ = Error::Text("unexpected EOF");
+        return {0, failure_};
+      }
+      return {};
+    }
+    received_ += got;
+    return {got, {}};
+  }
+
+ private:
+  bool SetOption(DWORD option, DWORD value) {
+    return WinHttpSetOption(request_.get(), option, &value, sizeof value) != FALSE;
+  }
+  Error Failure(DWORD code);
+  Error ConnectFailure(Error cause) const {
+    if (proxyText_.empty()) return cause;
+    return Error::Text("http: error connecting to proxy " + proxyText_ + ": " + cause.Message());
+  }
+  Error SecureFailure(DWORD code);
+  PCCERT_CONTEXT ServerCert() {
+    PCCERT_CONTEXT cert = nullptr;
+    DWORD size = sizeof cert;
+    if (!WinHttpQueryOption(request_.get(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size)) {
+      return nullptr;
+    }
+    return cert;
+  }
+  Error ReadHead();
+
+  std::shared_ptr<WinHttpTransport> transport_;
+  bool https_;
+  std::string host_;
+  std::string hostPort_;
+  std::string proxyText_;
+  std::string proxyHost_;
+  std::string proxyHostPort_;
+  Handle connect_;
+  Handle request_;
+  Progress progress_;
+
+  int status_ = 0;
+  HeaderFields header_;
+  bool hasLength_ = false;
+  uint64_t length_ = 0;
+  uint64_t received_ = 0;
+  bool ended_ = false;
+  Error failure_;
+};
+
+Error WinHttpExchange::Start(const ExchangeRequest& request) {
+  if (transport_->session() == nullptr) {
+    return Error::Text("cannot open a WinHTTP session (" + WinHttpErrorText(GetLastError()) + ")");
+  }
+  const TransportSettings& settings = transport_->settings();
+  const std::string port = EffectivePort(request.url);
+  connect_.reset(WinHttpConnect(transport_->session(), Widen(host_).c_str(),
+                                static_cast<INTERNET_PORT>(std::stoi(port)), 0));
+  if (!connect_) return Failure(GetLastError());
+
+  // WinHTTP writes the absolute form itself for a plain request through a proxy.
+  const bool plainViaProxy = request.proxy && !https_;
+  const std::string target = plainViaProxy ? request.url.RequestUri() : request.target;
+  DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
+  if (https_) flags |= WINHTTP_FLAG_SECURE;
+  request_.reset(WinHttpOpenRequest(connect_.get(), L"GET", Widen(target).c_str(), nullptr,
+                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+  if (!request_) return Failure(GetLastError());
+
+  const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&progress_);
+  WinHttpSetOption(request_.get(), WINHTTP_OPTION_CONTEXT_VALUE, const_cast<DWORD_PTR*>(&context),
+                   sizeof context);
+  WinHttpSetStatusCallback(
+      request_.get(), OnStatus,
+      WINHTTP_CALLBACK_FLAG_RESOLVE_NAME | WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER |
+          WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE,
+      0);
+
+  if (!SetOption(WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES |
+                                                     WINHTTP_DISABLE_REDIRECTS |
+                                                     WINHTTP_DISABLE_AUTHENTICATION)) {
+    return Failure(GetLastError());
+  }
+  SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH);
+  // 0 is "no limit" to WinHTTP, whose own defaults would cut off slow answers.
+  const DWORD handshake = settings.timeLimits && https_ ? kHandshakeLimitMs : 0;
+  if (!WinHttpSetTimeouts(request_.get(), settings.timeLimits ? kResolveLimitMs : 0,
+                          settings.timeLimits ? kConnectLimitMs : 0, handshake, handshake)) {
+    return Failure(GetLastError());
+  }
+  SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, handshake);
+
+  std::wstring proxyName;
+  if (request.proxy) {
+    proxyName = Widen(proxyHostPort_);
+    WINHTTP_PROXY_INFO info = {};
+    info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+    info.lpszProxy = proxyName.data();
+    info.lpszProxyBypass = nullptr;
+    if (!WinHttpSetOption(request_.get(), WINHTTP_OPTION_PROXY, &info, sizeof info)) {
+      return Failure(GetLastError());
+    }
+    if (https_ && request.proxy->hasUser) {
+      // The tunnel request carries no fields of ours; WinHTTP sends these credentials with
+      // it, in the Basic form.
+      if (!WinHttpSetCredentials(request_.get(), WINHTTP_AUTH_TARGET_PROXY,
+                                 WINHTTP_AUTH_SCHEME_BASIC, Widen(request.proxy->user).c_str(),
+                                 Widen(request.proxy->password).c_str(), nullptr)) {
+        return Failure(GetLastError());
+      }
+    }
+  }
+
+  for (const std::string& line : request.headers) {
+    const std::wstring wide = Widen(line);
+    if (!WinHttpAddRequestHeaders(request_.get(), wide.c_str(), static_cast<DWORD>(wide.size()),
+                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
+      return Failure(GetLastError());
+    }
+  }
+
+  if (!WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
+                          0, 0, 0)) {
+    return Failure(GetLastError());
+  }
+  // The handshake is over (or there was none): waiting for the answer has no limit.
+  if (handshake != 0) {
+    SetOption(WINHTTP_OPTION_SEND_TIMEOUT, 0);
+    SetOption(WINHTTP_OPTION_RECEIVE_TIMEOUT, 0);
+    SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, 0);
+  }
+  if (!WinHttpReceiveResponse(request_.get(), nullptr)) return Failure(GetLastError());
+  return ReadHead();
+}
+
+Error WinHttpExchange::ReadHead() {
+  CertPtr cert(https_ ? ServerCert() : nullptr);
+  if (https_ && !cert && !proxyText_.empty()) {
+    // An answer without a TLS session behind it is the proxy's answer to the tunnel request.
+    std::wstring reason(256, L'\0');
+    DWORD size = static_cast<DWORD>(reason.size() * sizeof(wchar_t));
+    if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_TEXT,
+                             WINHTTP_HEADER_NAME_BY_INDEX, reason.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
+      size = 0;
+    }
+    reason.resize(size / sizeof(wchar_t));
+    return Error::Text(Trimmed(Narrow(reason)));
+  }
+  if (https_ && transport_->settings().roots) {
+    // The system has verified the chain; the pool then decides whether its root is trusted
+    // here. So only roots that the system trusts too can serve, which is never wider than the
+    // pool.
+    if (!cert || !ChainEndsInPool(cert.get(), *transport_->settings().roots)) {
+      return Error::Text("x509: certificate signed by unknown authority");
+    }
+  }
+
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return Error::Text("malformed HTTP response");
+  }
+  status_ = static_cast<int>(status);
+
+  size = 0;
+  WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                      WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+  std::wstring raw(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(raw.size() * sizeof(wchar_t));
+  if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF,
+                           WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &size,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return Error::Text("malformed HTTP response");
+  }
+  raw.resize(size / sizeof(wchar_t));
+  header_ = ParseRawHeaders(Narrow(raw));
+
+  bool chunked = false;
+  const std::string* length = nullptr;
+  for (const auto& [name, value] : header_) {
+    if (_stricmp(name.c_str(), "Transfer-Encoding") == 0) chunked = true;
+    if (_stricmp(name.c_str(), "Content-Length") == 0) length = &value;
+  }
+  if (!chunked && length != nullptr && !length->empty() &&
+      length->find_first_not_of("0123456789") == std::string::npos && length->size() < 20) {
+    hasLength_ = true;
+    length_ = std::stoull(*length);
+  }
+  return {};
+}
+
+Error WinHttpExchange::SecureFailure(DWORD code) {
+  const DWORD flags = progress_.secureFailure;
+  if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA) != 0 ||
+      code == ERROR_WINHTTP_SECURE_INVALID_CA) {
+    return Error::Text("x509: certificate signed by unknown authority");
+  }
+  if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE) != 0 ||
+      code == ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE) {
+    return Error::Text("x509: certificate specifies an incompatible key usage");
+  }
+  if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID) != 0 ||
+      code == ERROR_WINHTTP_SECURE_CERT_CN_INVALID) {
+    CertPtr cert(ServerCert());
+    if (!cert) return Error::Text("x509: certificate is not valid for " + host_);
+    return Error::Text("x509: certificate is valid for " +
+                       CertificateNames(cert.get(), IsIpLiteral(host_)) + ", not " + host_);
+  }
+  if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID) != 0 ||
+      code == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID) {
+    return Error::Text("x509: certificate has expired or is not yet valid");
+  }
+  if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED) != 0 ||
+      code == ERROR_WINHTTP_SECURE_CERT_REVOKED) {
+    return Error::Text("x509: certificate has been revoked");
+  }
+  if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT) != 0 ||
+      code == ERROR_WINHTTP_SECURE_INVALID_CERT) {
+    return Error::Text("x509: certificate is not valid");
+  }
+  if (code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && flags == 0) {
+    // Wine reports an untrusted chain this way, without failure flags, and so does a failed
+    // handshake; an answer to a handshake always leaves the server's certificate behind.
+    CertPtr cert(ServerCert());
+    if (cert) return Error::Text("x509: certificate signed by unknown authority");
+  }
+  return Error::Text("TLS handshake failed (" + WinHttpErrorText(code) + ")");
+}
+
+Error WinHttpExchange::Failure(DWORD code) {
+  switch (code) {
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      if (!proxyText_.empty()) {
+        return ConnectFailure(
+            Error::Text("lookup " + proxyHost_ + ": cannot resolve the host name"));
+      }
+      return Error::Text("lookup " + host_ + ": cannot resolve the host name");
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return ConnectFailure(Error::Text("connect " +
+                                        (proxyText_.empty() ? hostPort_ : proxyHostPort_) +
+                                        ": connection failed (" + WinHttpErrorText(code) + ")"));
+    case ERROR_WINHTTP_TIMEOUT:
+      if (!progress_.resolved) {
+        return ConnectFailure(Error::Text("lookup " + (proxyText_.empty() ? host_ : proxyHost_) +
+                                          ": name resolution timed out"));
+      }
+      if (!progress_.connected) {
+        return ConnectFailure(Error::Text("connect " +
+                                          (proxyText_.empty() ? hostPort_ : proxyHostPort_) +
+                                          ": connection set-up timed out"));
+      }
+      if (https_ && !progress_.sending) return Error::Text("TLS handshake timeout");
+      return Error::Text("timed out (" + WinHttpErrorText(code) + ")");
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+      return SecureFailure(code);
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return Error::Text("connection closed before the answer's head (" + WinHttpErrorText(code) +
+                         ")");
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return Error::Text("malformed HTTP response");
+    case ERROR_WINHTTP_INVALID_URL:
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+      return Error::Text("invalid request URL (" + WinHttpErrorText(code) + ")");
+    default:
+      return Error::Text("HTTP exchange failed (" + WinHttpErrorText(code) + ")");
+  }
+}
+
+Result<ExchangeHead> WinHttpTransport::Exchange(const ExchangeRequest& request) {
+  Result<ExchangeHead> result;
+  auto exchange = std::make_unique<WinHttpExchange>(shared_from_this(), request);
+  if (Error e = exchange->Start(request)) {
+    result.error = e;
+    return result;
+  }
+  result.value.statusCode = exchange->statusCode();
+  result.value.header = exchange->TakeHeader();
+  result.value.body = std::move(exchange);
+  return result;
+}
+
+}  // namespace
+
+std::shared_ptr<Transport> NewTransport(TransportSettings settings) {
+  return std::make_shared<WinHttpTransport>(std::move(settings));
+}
+
+}  // namespace orvane::net
