@@ -212,44 +212,64 @@ bool ChainEndsInPool(PCCERT_CONTEXT cert, const RootPool& pool) {
   return false;
 }
 
+// One session per way out: the direct one, and one per proxy. WinHTTP keeps connections per
+// session, and a session's named proxy is the form of proxy setting that every WinHTTP
+// (wine's included) honours; the proxy is chosen per request by the client above.
 class WinHttpTransport final : public Transport,
                                public std::enable_shared_from_this<WinHttpTransport> {
  public:
-  explicit WinHttpTransport(TransportSettings settings) : settings_(std::move(settings)) {
-    session_.reset(WinHttpOpen(Widen(UserAgent()).c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
-                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session_) return;
+  explicit WinHttpTransport(TransportSettings settings) : settings_(std::move(settings)) {}
+
+  Result<ExchangeHead> Exchange(const ExchangeRequest& request) override;
+
+  const TransportSettings& settings() const { return settings_; }
+  // The session for `proxy` ("host:port"; empty: direct), opened at its first use.
+  HINTERNET Session(const std::string& proxy) {
+    for (const auto& [name, session] : sessions_) {
+      if (name == proxy) return session.get();
+    }
+    Handle session(Open(proxy));
+    if (!session) return nullptr;
+    sessions_.emplace_back(proxy, std::move(session));
+    return sessions_.back().second.get();
+  }
+
+ private:
+  HINTERNET Open(const std::string& proxy) const {
+    const std::wstring proxyName = Widen(proxy);
+    Handle session(WinHttpOpen(
+        Widen(UserAgent()).c_str(),
+        proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+        proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxyName.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session) return nullptr;
     // TLS 1.3 is asked for where the system knows it; older systems take 1.2 alone.
     DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-    if (!WinHttpSetOption(session_.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+    if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
                           sizeof protocols)) {
       protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
-      if (!WinHttpSetOption(session_.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+      if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
                             sizeof protocols)) {
-        session_.reset();
-        return;
+        return nullptr;
       }
     }
     if (settings_.timeLimits) {
       // Newer systems only; elsewhere the connections go without keep-alive probes.
       TcpKeepalive keepalive{1, 30 * 1000, 30 * 1000};
-      WinHttpSetOption(session_.get(), WINHTTP_OPTION_TCP_KEEPALIVE, &keepalive, sizeof keepalive);
+      WinHttpSetOption(session.get(), WINHTTP_OPTION_TCP_KEEPALIVE, &keepalive, sizeof keepalive);
     }
+    return session.release();
   }
 
-  Result<ExchangeHead> Exchange(const ExchangeRequest& request) override;
-
-  const TransportSettings& settings() const { return settings_; }
-  HINTERNET session() const { return session_.get(); }
-
- private:
   TransportSettings settings_;
-  Handle session_;
+  std::vector<std::pair<std::string, Handle>> sessions_;
 };
 
-// What the status callback of one request learns, in the order WinHTTP goes.
+// What the status callback of one request learns, in the order WinHTTP goes. Wine reports
+// "connected" only once the TLS handshake is over, so the handshake is timed from the start
+// of the connection set-up.
 struct Progress {
   bool resolved = false;
+  Clock::time_point connectingAt;
   bool connected = false;
   bool sending = false;
   DWORD secureFailure = 0;
@@ -261,6 +281,10 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
   switch (status) {
     case WINHTTP_CALLBACK_STATUS_NAME_RESOLVED:
       progress->resolved = true;
+      break;
+    case WINHTTP_CALLBACK_STATUS_CONNECTING_TO_SERVER:
+      progress->resolved = true;
+      progress->connectingAt = Clock::now();
       break;
     case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
       progress->resolved = true;
@@ -340,6 +364,41 @@ class WinHttpExchange final : public Reader {
     return Error::Text("http: error connecting to proxy " + proxyText_ + ": " + cause.Message());
   }
   Error SecureFailure(DWORD code);
+  // The handshake ran into its limit: the connection set-up began, nothing was sent yet, and
+  // the limit's time has passed, but not the connection set-up's (wine reports a handshake
+  // time-out as a channel error).
+  bool HandshakeTimedOut() const {
+    if (!transport_->settings().timeLimits || !https_ || !progress_.resolved || progress_.sending) {
+      return false;
+    }
+    const auto elapsed = Clock::now() - progress_.connectingAt;
+    return elapsed >= std::chrono::milliseconds(kHandshakeLimitMs - 250) &&
+           (progress_.connected || elapsed < std::chrono::milliseconds(kConnectLimitMs - 250));
+  }
+  // The reason phrase of a proxy's refusal of the tunnel, where WinHTTP kept its answer.
+  bool TunnelRefusal(std::string* reason) {
+    if (proxyText_.empty() || !https_) return false;
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                             WINHTTP_NO_HEADER_INDEX) ||
+        status == 200 || status == 0) {
+      return false;
+    }
+    *reason = StatusText();
+    return true;
+  }
+  std::string StatusText() {
+    std::wstring text(256, L'\0');
+    DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_TEXT, WINHTTP_HEADER_NAME_BY_INDEX,
+                             text.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+      size = 0;
+    }
+    text.resize(size / sizeof(wchar_t));
+    return Trimmed(Narrow(text));
+  }
   PCCERT_CONTEXT ServerCert() {
     PCCERT_CONTEXT cert = nullptr;
     DWORD size = sizeof cert;
@@ -371,12 +430,13 @@ class WinHttpExchange final : public Reader {
 };
 
 Error WinHttpExchange::Start(const ExchangeRequest& request) {
-  if (transport_->session() == nullptr) {
+  HINTERNET session = transport_->Session(proxyHostPort_);
+  if (session == nullptr) {
     return Error::Text("cannot open a WinHTTP session (" + WinHttpErrorText(GetLastError()) + ")");
   }
   const TransportSettings& settings = transport_->settings();
   const std::string port = EffectivePort(request.url);
-  connect_.reset(WinHttpConnect(transport_->session(), Widen(host_).c_str(),
+  connect_.reset(WinHttpConnect(session, Widen(host_).c_str(),
                                 static_cast<INTERNET_PORT>(std::stoi(port)), 0));
   if (!connect_) return Failure(GetLastError());
 
@@ -412,16 +472,7 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
   }
   SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, handshake);
 
-  std::wstring proxyName;
   if (request.proxy) {
-    proxyName = Widen(proxyHostPort_);
-    WINHTTP_PROXY_INFO info = {};
-    info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-    info.lpszProxy = proxyName.data();
-    info.lpszProxyBypass = nullptr;
-    if (!WinHttpSetOption(request_.get(), WINHTTP_OPTION_PROXY, &info, sizeof info)) {
-      return Failure(GetLastError());
-    }
     if (https_ && request.proxy->hasUser) {
       // The tunnel request carries no fields of ours; WinHTTP sends these credentials with
       // it, in the Basic form.
@@ -514,6 +565,9 @@ Error WinHttpExchange::ReadHead() {
 }
 
 Error WinHttpExchange::SecureFailure(DWORD code) {
+  std::string reason;
+  if (TunnelRefusal(&reason)) return Error::Text(reason);
+  if (HandshakeTimedOut()) return Error::Text("TLS handshake timeout");
   const DWORD flags = progress_.secureFailure;
   if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA) != 0 ||
       code == ERROR_WINHTTP_SECURE_INVALID_CA) {
@@ -573,7 +627,11 @@ Error WinHttpExchange::Failure(DWORD code) {
                                           (proxyText_.empty() ? hostPort_ : proxyHostPort_) +
                                           ": connection set-up timed out"));
       }
-      if (https_ && !progress_.sending) return Error::Text("TLS handshake timeout");
+      if (https_ && !progress_.sending) {
+        std::string reason;
+        if (TunnelRefusal(&reason)) return Error::Text(reason);
+        return Error::Text("TLS handshake timeout");
+      }
       return Error::Text("timed out (" + WinHttpErrorText(code) + ")");
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
