@@ -21,6 +21,7 @@
 
 #include "base/url_text.h"
 #include "net/http_client.h"
+#include "net/tls_probe_windows.h"
 #include "net/transport.h"
 
 namespace orvane::net {
@@ -48,11 +49,6 @@ struct HandleClose {
   void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
 };
 using Handle = std::unique_ptr<void, HandleClose>;
-
-struct CertFree {
-  void operator()(PCCERT_CONTEXT cert) const { CertFreeCertificateContext(cert); }
-};
-using CertPtr = std::unique_ptr<const CERT_CONTEXT, CertFree>;
 
 struct ChainFree {
   void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
@@ -137,59 +133,6 @@ HeaderFields ParseRawHeaders(std::string_view raw) {
 
 std::string WinHttpErrorText(DWORD code) {
   return "WinHTTP error " + std::to_string(code);
-}
-
-std::string IpText(const CRYPT_DATA_BLOB& ip) {
-  char text[64] = {};
-  if (ip.cbData == 4) InetNtopA(AF_INET, ip.pbData, text, sizeof text);
-  if (ip.cbData == 16) InetNtopA(AF_INET6, ip.pbData, text, sizeof text);
-  return text;
-}
-
-// The names a certificate is valid for, as the wrong-name text lists them: its DNS names for
-// a DNS host, its IP addresses for an IP host, else both; its common name when it has none.
-std::string CertificateNames(PCCERT_CONTEXT cert, bool ipHost) {
-  std::vector<std::string> dns;
-  std::vector<std::string> ips;
-  PCERT_EXTENSION ext = CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension,
-                                          cert->pCertInfo->rgExtension);
-  CERT_ALT_NAME_INFO* info = nullptr;
-  DWORD size = 0;
-  if (ext != nullptr &&
-      CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, ext->Value.pbData,
-                          ext->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &info, &size)) {
-    for (DWORD i = 0; i < info->cAltEntry; ++i) {
-      const CERT_ALT_NAME_ENTRY& entry = info->rgAltEntry[i];
-      if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME) {
-        dns.push_back(Narrow(entry.pwszDNSName));
-      } else if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS) {
-        ips.push_back(IpText(entry.IPAddress));
-      }
-    }
-    LocalFree(info);
-  }
-  std::vector<std::string> listed;
-  if (ipHost && !ips.empty()) {
-    listed = ips;
-  } else if (!ipHost && !dns.empty()) {
-    listed = dns;
-  } else {
-    listed = dns;
-    listed.insert(listed.end(), ips.begin(), ips.end());
-  }
-  if (listed.empty()) {
-    wchar_t cn[256] = {};
-    if (CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), cn,
-                           256) > 1) {
-      listed.push_back(Narrow(cn));
-    }
-  }
-  std::string out;
-  for (const std::string& n : listed) {
-    if (!out.empty()) out += ", ";
-    out += n;
-  }
-  return out;
 }
 
 // True when the chain the system builds for `cert` ends in a certificate of `pool`.
@@ -309,6 +252,7 @@ class WinHttpExchange final : public Reader {
       : transport_(std::move(transport)),
         https_(request.url.scheme == "https"),
         host_(request.url.Hostname()),
+        port_(EffectivePort(request.url)),
         hostPort_(HostPort(request.url)) {
     if (request.proxy) {
       proxyText_ = RedactUrlPassword(request.proxy->String());
@@ -392,8 +336,9 @@ class WinHttpExchange final : public Reader {
   std::string StatusText() {
     std::wstring text(256, L'\0');
     DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_TEXT, WINHTTP_HEADER_NAME_BY_INDEX,
-                             text.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+    if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_TEXT,
+                             WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX)) {
       size = 0;
     }
     text.resize(size / sizeof(wchar_t));
@@ -412,6 +357,7 @@ class WinHttpExchange final : public Reader {
   std::shared_ptr<WinHttpTransport> transport_;
   bool https_;
   std::string host_;
+  std::string port_;
   std::string hostPort_;
   std::string proxyText_;
   std::string proxyHost_;
@@ -581,8 +527,7 @@ Error WinHttpExchange::SecureFailure(DWORD code) {
       code == ERROR_WINHTTP_SECURE_CERT_CN_INVALID) {
     CertPtr cert(ServerCert());
     if (!cert) return Error::Text("x509: certificate is not valid for " + host_);
-    return Error::Text("x509: certificate is valid for " +
-                       CertificateNames(cert.get(), IsIpLiteral(host_)) + ", not " + host_);
+    return WrongNameError(cert.get(), host_);
   }
   if ((flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID) != 0 ||
       code == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID) {
@@ -596,11 +541,13 @@ Error WinHttpExchange::SecureFailure(DWORD code) {
       code == ERROR_WINHTTP_SECURE_INVALID_CERT) {
     return Error::Text("x509: certificate is not valid");
   }
-  if (code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR && flags == 0) {
-    // Wine reports an untrusted chain this way, without failure flags, and so does a failed
-    // handshake; an answer to a handshake always leaves the server's certificate behind.
-    CertPtr cert(ServerCert());
-    if (cert) return Error::Text("x509: certificate signed by unknown authority");
+  if (flags == 0 && proxyText_.empty()) {
+    // Nothing told what failed: a probe handshake fetches the certificate so that the system's
+    // policy can name the failure. Through a proxy that would take a second tunnel request.
+    CertPtr cert(ProbeServerCertificate(host_, port_, kHandshakeLimitMs));
+    if (cert) {
+      if (Error verdict = CertificateVerdict(cert.get(), host_)) return verdict;
+    }
   }
   return Error::Text("TLS handshake failed (" + WinHttpErrorText(code) + ")");
 }
