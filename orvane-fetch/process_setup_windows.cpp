@@ -1,8 +1,18 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
 #include "process_setup.h"
 
 namespace orvane {
 
-// Windows has no signal for a write to a closed pipe; the write just fails.
-void PrepareProcess() {}
+// Windows has no signal for a write to a closed pipe; the write just fails. The C runtime
+// would turn every "\n" of the tool's lines into "\r\n": the bytes go out as written (UTF-8,
+// plain line feeds), to a console and to a pipe alike.
+void PrepareProcess() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
 
 }  // namespace orvane

@@ -25,7 +25,10 @@ std::vector<std::string> SearchCandidates(std::string_view name, std::string_vie
   for (std::string_view dir : Split(searchPath, rules.listSeparator)) {
     if (dir.empty()) dir = ".";
     std::string base(dir);
-    if (base.back() != '/') base += '/';
+    if (!rules.directorySeparators.empty() &&
+        rules.directorySeparators.find(base.back()) == std::string::npos) {
+      base += rules.directorySeparators.front();
+    }
     base += name;
     for (const std::string& extension : rules.extensions) candidates.push_back(base + extension);
   }

@@ -14,6 +14,9 @@ namespace orvane::archive {
 struct SearchRules {
   char listSeparator = ':';
   std::vector<std::string> extensions = {""};  // appended to the name, tried in order
+  // The first is put between a directory and the name, unless the directory already ends in
+  // one of them.
+  std::string directorySeparators = "/";
 };
 
 // The paths tried for `name`, in order.

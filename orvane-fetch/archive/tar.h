@@ -8,8 +8,8 @@
 
 namespace orvane::archive {
 
-// Errors: exec: "tar": executable file not found in $PATH; "fork/exec <path>: <message>";
-// "exit status N".
+// Errors: exec: "tar": executable file not found in $PATH (%PATH% on Windows);
+// "fork/exec <path>: <message>"; "exit status N" (a Windows exit code shown unsigned).
 Error RunTar(const std::string& filePath, const std::string& outputDir);
 
 // The same with the search path given instead of read from the environment.

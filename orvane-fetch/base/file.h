@@ -1,6 +1,7 @@
 #pragma once
 // File-system operations; every failure is a file-operation error ("open x: ...").
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,7 @@ class OutputFile {
 
  private:
   std::string path_;
-  long handle_ = -1;  // a POSIX descriptor or a Windows HANDLE value
+  std::intptr_t handle_ = -1;  // a POSIX descriptor or a Windows HANDLE value
 };
 
 // True when anything exists at `path`; every failure of the query counts as absent.

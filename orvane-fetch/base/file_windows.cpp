@@ -1,0 +1,164 @@
+#include <string_view>
+
+#include "base/file.h"
+#include "base/windows_api.h"
+
+namespace orvane {
+
+namespace {
+
+// The fixed message where the system's own would not say what is wrong.
+constexpr std::string_view kIsADirectory = "is a directory";
+
+// WriteFile and ReadFile count in DWORDs; larger requests go in pieces.
+constexpr DWORD kMaxPiece = 1u << 30;
+
+HANDLE AsHandle(std::intptr_t value) {
+  return reinterpret_cast<HANDLE>(value);
+}
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// The length of the prefix that names a drive, a share or the root ("C:", "C:\", "\",
+// "\\server\share\"): it is never made, only what lies below it.
+size_t RootLength(std::string_view path) {
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    size_t end = 2;
+    for (int part = 0; part < 2 && end < path.size(); ++part) {
+      while (end < path.size() && !IsSeparator(path[end])) ++end;
+      if (end < path.size()) ++end;
+    }
+    return end;
+  }
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    return path.size() >= 3 && IsSeparator(path[2]) ? 3 : 2;
+  }
+  return !path.empty() && IsSeparator(path[0]) ? 1 : 0;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  Close();
+}
+
+Result<OutputFile> OutputFile::Create(std::string path) {
+  const std::wstring wide = windows::Wide(path);
+  // No security attributes: child processes do not inherit the handle.
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    // The system says only "access is denied" for a directory in the way.
+    if (windows::IsDirectory(wide)) return {OutputFile(), FileOpError("open", path, kIsADirectory)};
+    return {OutputFile(), windows::FileOpError("open", path, code)};
+  }
+  OutputFile file;
+  file.path_ = std::move(path);
+  file.handle_ = reinterpret_cast<std::intptr_t>(handle);
+  return {std::move(file), Error()};
+}
+
+Error OutputFile::Write(const char* data, size_t size) {
+  while (size > 0) {
+    const DWORD piece = size < kMaxPiece ? static_cast<DWORD>(size) : kMaxPiece;
+    DWORD written = 0;
+    if (!::WriteFile(AsHandle(handle_), data, piece, &written, nullptr)) {
+      return windows::FileOpError("write", path_, ::GetLastError());
+    }
+    if (written == 0) return windows::FileOpError("write", path_, ERROR_WRITE_FAULT);
+    data += written;
+    size -= written;
+  }
+  return Error();
+}
+
+void OutputFile::Close() {
+  if (handle_ != -1) ::CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+}
+
+bool OutputFile::IsOpen() const {
+  return handle_ != -1;
+}
+
+bool PathExists(const std::string& path) {
+  return ::GetFileAttributesW(windows::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Error MakeDirectories(const std::string& path) {
+  const std::wstring wide = windows::Wide(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Error();
+    return windows::FileOpError("mkdir", path, ERROR_ALREADY_EXISTS);
+  }
+  // Make the parent chain first, then this directory; a drive or share is not made.
+  const size_t root = RootLength(path);
+  size_t end = path.size();
+  while (end > root && IsSeparator(path[end - 1])) --end;
+  size_t separator = end;
+  while (separator > root && !IsSeparator(path[separator - 1])) --separator;
+  if (separator > root) {
+    const Error parent = MakeDirectories(path.substr(0, separator - 1));
+    if (parent) return parent;
+  }
+  if (!::CreateDirectoryW(wide.c_str(), nullptr)) {
+    const DWORD code = ::GetLastError();
+    // Lost a race, or the name ends in "\." and so on: fine when a directory now stands there.
+    if (windows::IsDirectory(wide)) return Error();
+    return windows::FileOpError("mkdir", path, code);
+  }
+  return Error();
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  const std::wstring wide = windows::Wide(path);
+  const windows::OwnedHandle file(::CreateFileW(
+      wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD code = ::GetLastError();
+    if (windows::IsDirectory(wide)) return {"", FileOpError("read", path, kIsADirectory)};
+    return {"", windows::FileOpError("open", path, code)};
+  }
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      return {"", windows::FileOpError("read", path, ::GetLastError())};
+    }
+    if (got == 0) break;
+    content.append(buffer, got);
+  }
+  return {std::move(content), Error()};
+}
+
+Error RemoveFile(const std::string& path) {
+  if (!::DeleteFileW(windows::Wide(path).c_str())) {
+    return windows::FileOpError("remove", path, ::GetLastError());
+  }
+  return Error();
+}
+
+}  // namespace orvane
