@@ -404,11 +404,12 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
           WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE,
       0);
 
-  if (!SetOption(WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES |
-                                                     WINHTTP_DISABLE_REDIRECTS |
-                                                     WINHTTP_DISABLE_AUTHENTICATION)) {
-    return Failure(GetLastError());
-  }
+  DWORD disabled =
+      WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_AUTHENTICATION;
+  // Wine pools connections through a proxy by the proxy's address alone, so a tunnel to one
+  // server would carry a later request for another one. Through a proxy no connection is kept.
+  if (request.proxy) disabled |= WINHTTP_DISABLE_KEEP_ALIVE;
+  if (!SetOption(WINHTTP_OPTION_DISABLE_FEATURE, disabled)) return Failure(GetLastError());
   SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH);
   // 0 is "no limit" to WinHTTP, whose own defaults would cut off slow answers.
   const DWORD handshake = settings.timeLimits && https_ ? kHandshakeLimitMs : 0;

@@ -11,6 +11,11 @@
 
 #include "net/do_get.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 // Sets an environment variable on either host; an empty value stays set, empty.
@@ -22,9 +27,17 @@ void SetEnv(const std::string& name, const std::string& value) {
 #endif
 }
 
+// Standard output as bytes: on Windows text mode would turn body line feeds into CR LF.
+void BinaryStdout() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  BinaryStdout();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--env") == 0 && i + 1 < argc) {
       const std::string assignment = argv[++i];

@@ -1,0 +1,301 @@
+// The WinHTTP transport under wine, through get_driver.exe (one DoGet per URL, in one process),
+// against loopback HTTPS servers and proxies.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "wine/wine_support.h"
+
+namespace orvane::test {
+namespace {
+
+const std::string kUserAgent = "User-Agent: orvane-fetch/" ORVANE_VERSION "\r\n";
+
+// A loopback port on which nothing listens (bound once, then released).
+int ClosedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+// The CONNECT lines of a tunnel proxy's record.
+std::vector<std::string> ConnectLines(const std::string& record) {
+  std::vector<std::string> lines;
+  for (size_t at = record.find("CONNECT "); at != std::string::npos;
+       at = record.find("CONNECT ", at + 1)) {
+    lines.push_back(record.substr(at, record.find("\r\n", at) - at));
+  }
+  return lines;
+}
+
+class WinHttpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { wine::TrustInPrefix(TestCerts::Get().ca); }
+
+  // get_driver.exe with `args`, with no proxy unless `env` names one.
+  static CommandResult Get(const std::vector<std::string>& args,
+                           const std::map<std::string, std::optional<std::string>>& env = {}) {
+    std::vector<std::string> argv{wine::WindowsProgram("get_driver.exe")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    CommandOptions options;
+    for (const char* name :
+         {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "NO_PROXY", "no_proxy"}) {
+      options.env[name] = std::nullopt;
+    }
+    for (const auto& [name, value] : env) options.env[name] = value;
+    return wine::RunWindows(argv, options);
+  }
+
+  // A tunnel proxy that knows proxied.test as 127.0.0.1 and refuses every other name.
+  struct TunnelProxy {
+    ScratchDir scratch;
+    BackgroundProcess process{
+        {ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/tunnel_proxy.py", "--record",
+         scratch / "record.log", "--resolve", "proxied.test=127.0.0.1"},
+        scratch / "proxy.err"};
+    int port = AwaitReadyPort(process, "tunnel_proxy.py");
+    std::string Record() const { return ReadFile(scratch / "record.log"); }
+  };
+};
+
+TEST_F(WinHttpTest, HttpsGetGivesStatusFieldsInOrderAndBodyOnOneConnection) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/conf": {"status": 201, "reason": "Created", "body": "hello body\n",
+                        "headers": [["X-Mixed-Case", "Value One"], ["x-lower", "two"]]},
+                       "/next": {"status": 404, "body": "missing"}})");
+  const CommandResult got = Get({server.base() + "/conf?a=1&b=%41", server.base() + "/next"});
+  EXPECT_EQ(got.out, "== " + server.base() + "/conf?a=1&b=%41\n" +
+                         "status 201\n"
+                         "field: X-Mixed-Case: Value One\n"
+                         "field: x-lower: two\n"
+                         "field: Content-Length: 11\n"
+                         "body 11\nhello body\n\n"
+                         "== " +
+                         server.base() + "/next\n" +
+                         "status 404\n"
+                         "field: Content-Length: 7\n"
+                         "body 7\nmissing\n")
+      << got.err;
+
+  // Exactly our fields, in our order; WinHTTP adds only its Connection field.
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+  EXPECT_EQ(requests[0].raw, "GET /conf?a=1&b=%41 HTTP/1.1\r\n" + host + kUserAgent +
+                                 "Accept-Encoding: gzip\r\nConnection: Keep-Alive\r\n\r\n");
+  EXPECT_EQ(requests[1].raw.rfind("GET /next HTTP/1.1\r\n" + host, 0), 0u);
+  EXPECT_EQ(requests[0].conn, requests[1].conn);
+}
+
+TEST_F(WinHttpTest, UserInformationBecomesBasicAuthorization) {
+  ReleaseServer server;
+  const std::string url = "https://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/x";
+  const CommandResult got = Get({url});
+  EXPECT_NE(got.out.find("status 404\n"), std::string::npos) << got.out << got.err;
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_NE(server.Requests()[0].raw.find("\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n"),
+            std::string::npos)
+      << server.Requests()[0].raw;
+}
+
+// WinHTTP's own redirect handling is off: every hop is a request of our loop.
+TEST_F(WinHttpTest, RedirectsAreFollowedByTheClientLoop) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/a": {"status": 301, "headers": [["Location", "/b"]]},
+                       "/b": {"status": 307, "headers": [["Location", "{base}/c"]]},
+                       "/c": {"status": 308, "headers": [["Location", "/a"]], "body": "final"},
+                       "/loop": {"status": 302, "headers": [["Location", "/loop"]]},
+                       "/nowhere": {"status": 303}})");
+  const CommandResult got =
+      Get({server.base() + "/a", server.base() + "/loop", server.base() + "/nowhere"});
+  EXPECT_NE(got.out.find("== " + server.base() + "/a\nstatus 308\n"), std::string::npos) << got.out;
+  EXPECT_NE(got.out.find("body 5\nfinal\n"), std::string::npos) << got.out;
+  EXPECT_NE(got.out.find("error: Get /loop: stopped after 10 redirects\n"), std::string::npos)
+      << got.out;
+  EXPECT_NE(got.out.find("error: Get : 303 response missing Location header\n"), std::string::npos)
+      << got.out;
+
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u + 10u + 1u);
+  EXPECT_EQ(requests[1].raw.rfind("GET /b HTTP/1.1\r\n", 0), 0u);
+  EXPECT_EQ(requests[2].raw.rfind("GET /c HTTP/1.1\r\n", 0), 0u);
+  for (const auto& request : requests) {
+    EXPECT_EQ(request.raw.find("Referer:"), std::string::npos) << "no Referer after https";
+  }
+}
+
+TEST_F(WinHttpTest, GzipBodyIsDecodedAboveTheTransport) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/gz": {"body": "decoded text\n", "gzip": true,
+                               "headers": [["X-After", "kept"]]},
+                       "/bad": {"body": "not gzip at all", "raw_encoding": "gzip"}})");
+  const CommandResult got = Get({server.base() + "/gz", server.base() + "/bad"});
+  EXPECT_NE(got.out.find("== " + server.base() + "/gz\nstatus 200\nfield: X-After: kept\n" +
+                         "body 13\ndecoded text\n\n"),
+            std::string::npos)
+      << got.out;
+  EXPECT_NE(got.out.find("read error: gzip: invalid header\n"), std::string::npos) << got.out;
+}
+
+// WinHTTP ends a short body quietly; the transport counts it against the announced length.
+TEST_F(WinHttpTest, BodyShorterThanAnnouncedFailsTheRead) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/short": {"body_size": 100000, "truncate": 5000},
+                       "/whole": {"body_size": 3000000, "close": true},
+                       "/open": {"body": "until close", "no_length": true}})");
+  const CommandResult got =
+      Get({server.base() + "/short", server.base() + "/whole", server.base() + "/open"});
+  EXPECT_NE(got.out.find("body 5000\n"), std::string::npos);
+  EXPECT_NE(got.out.find("read error: unexpected EOF\n"), std::string::npos) << got.err;
+  EXPECT_NE(got.out.find("body 3000000\n"), std::string::npos);
+  EXPECT_NE(got.out.find("body 11\nuntil close\n"), std::string::npos);
+  size_t errors = 0;
+  for (size_t at = got.out.find("read error"); at != std::string::npos;
+       at = got.out.find("read error", at + 1)) {
+    ++errors;
+  }
+  EXPECT_EQ(errors, 1u) << got.out;
+}
+
+struct CertificateCase {
+  std::string cert;  // a TestCerts name
+  std::string host;
+  std::string cause;
+};
+
+// Wine reports every certificate failure as one channel error; the causes are named all the
+// same, and no request is sent to a server that failed its check.
+TEST_F(WinHttpTest, CertificateFailuresAreNamed) {
+  const std::vector<CertificateCase> cases = {
+      {"expired", "127.0.0.1", "x509: certificate has expired or is not yet valid"},
+      {"wrongname", "localhost",
+       "x509: certificate is valid for wrong.example, other.example, not localhost"},
+      {"wrongname", "127.0.0.1",
+       "x509: certificate is valid for wrong.example, other.example, not 127.0.0.1"},
+  };
+  for (const CertificateCase& c : cases) {
+    ServerOptions options;
+    options.cert = c.cert;
+    ReleaseServer server(options);
+    const std::string url = "https://" + c.host + ":" + std::to_string(server.port()) + "/x";
+    const CommandResult got = Get({url});
+    EXPECT_EQ(got.out, "== " + url + "\nerror: Get " + url + ": " + c.cause + "\n") << got.err;
+    EXPECT_TRUE(server.Requests().empty()) << c.cert;
+  }
+}
+
+TEST_F(WinHttpTest, UntrustedCertificateIsSignedByUnknownAuthority) {
+  // A CA of its own, which the prefix has never seen.
+  ScratchDir scratch;
+  ASSERT_EQ(RunCommand(
+                {ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/make_certs.py", scratch / "certs"})
+                .exitStatus,
+            0);
+  BackgroundProcess server({ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/release_server.py",
+                            "--cert", scratch / "certs/server.pem", "--key",
+                            scratch / "certs/server.key", "--record", scratch / "record.log"},
+                           scratch / "server.err");
+  const int port = AwaitReadyPort(server, "release_server.py");
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
+    const std::string url = "https://" + host + ":" + std::to_string(port) + "/x";
+    EXPECT_EQ(Get({url}).out, "== " + url + "\nerror: Get " + url +
+                                  ": x509: certificate signed by unknown " + "authority\n");
+  }
+  EXPECT_EQ(ReadFile(scratch / "record.log"), "");
+}
+
+TEST_F(WinHttpTest, StalledHandshakeEndsAfterTenSeconds) {
+  ServerOptions options;
+  options.hangTls = true;
+  ReleaseServer server(options);
+  const std::string url = server.base() + "/x";
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult got = Get({url});
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(got.out, "== " + url + "\nerror: Get " + url + ": TLS handshake timeout\n");
+  EXPECT_GE(elapsed, std::chrono::seconds(10));
+  EXPECT_LT(elapsed, std::chrono::seconds(29));
+}
+
+TEST_F(WinHttpTest, RefusedConnectionsNameTheirPeer) {
+  const std::string port = std::to_string(ClosedPort());
+  const std::string url = "https://127.0.0.1:" + port + "/x";
+  EXPECT_EQ(Get({url}).out, "== " + url + "\nerror: Get " + url + ": connect 127.0.0.1:" + port +
+                                ": connection failed (WinHTTP error 12029)\n");
+  const std::string viaProxy = "https://proxied.test/x";
+  EXPECT_EQ(Get({viaProxy}, {{"HTTP_PROXY", "http://u:pw@127.0.0.1:" + port}}).out,
+            "== " + viaProxy + "\nerror: Get " + viaProxy +
+                ": http: error connecting to proxy http://u@127.0.0.1:" + port +
+                ": connect 127.0.0.1:" + port + ": connection failed (WinHTTP error 12029)\n");
+}
+
+TEST_F(WinHttpTest, HttpsThroughAProxyTunnel) {
+  TunnelProxy proxy;
+  ReleaseServer server;
+  server.SetRoutes(R"({"*": {"body": "through the tunnel"}})");
+  const std::string authority = "proxied.test:" + std::to_string(server.port());
+  const CommandResult got =
+      Get({"https://" + authority + "/a", "https://" + authority + "/b", "https://blocked.test/c"},
+          {{"HTTP_PROXY", "127.0.0.1:" + std::to_string(proxy.port)}});
+  EXPECT_NE(got.out.find("== https://" + authority + "/a\nstatus 200\n"), std::string::npos)
+      << got.out << got.err;
+  EXPECT_NE(got.out.find("== https://" + authority + "/b\nstatus 200\n"), std::string::npos)
+      << got.out;
+  // A refused tunnel fails the request; wine does not keep the proxy's answer, so its reason
+  // phrase cannot be told.
+  EXPECT_NE(got.out.find("== https://blocked.test/c\nerror: Get https://blocked.test/c: "),
+            std::string::npos)
+      << got.out;
+
+  // Every request has a tunnel of its own (wine would otherwise send a request for one server
+  // down a kept tunnel to another); the refused one is asked for once.
+  EXPECT_EQ(ConnectLines(proxy.Record()),
+            (std::vector<std::string>{"CONNECT " + authority + " HTTP/1.1",
+                                      "CONNECT " + authority + " HTTP/1.1",
+                                      "CONNECT blocked.test:443 HTTP/1.1"}));
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].conn, requests[1].conn);
+  EXPECT_NE(requests[0].raw.find("\r\nHost: " + authority + "\r\n"), std::string::npos);
+  EXPECT_EQ(requests[0].raw.find("Authorization"), std::string::npos);
+}
+
+TEST_F(WinHttpTest, PlainHttpThroughAProxyUsesTheAbsoluteTarget) {
+  ServerOptions plain;
+  plain.tls = false;
+  ReleaseServer proxy(plain);
+  proxy.SetRoutes(R"({"*": {"body": "from the proxy"}})");
+  const CommandResult got =
+      Get({"http://proxied.test/p?q=1", "http://proxied.test:8080/r"},
+          {{"HTTP_PROXY", "http://pu:pp@127.0.0.1:" + std::to_string(proxy.port())}});
+  EXPECT_NE(got.out.find("body 14\nfrom the proxy\n"), std::string::npos) << got.out << got.err;
+  const auto requests = proxy.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  // WinHTTP writes the absolute target itself, always with the port.
+  EXPECT_EQ(requests[0].raw, "GET http://proxied.test:80/p?q=1 HTTP/1.1\r\nHost: proxied.test\r\n" +
+                                 kUserAgent +
+                                 "Accept-Encoding: gzip\r\n"
+                                 "Proxy-Authorization: Basic cHU6cHA=\r\n\r\n");
+  EXPECT_EQ(requests[1].raw.rfind("GET http://proxied.test:8080/r HTTP/1.1\r\n"
+                                  "Host: proxied.test:8080\r\n",
+                                  0),
+            0u)
+      << requests[1].raw;
+}
+
+}  // namespace
+}  // namespace orvane::test
