@@ -3,13 +3,20 @@
 //   "== URL", then "error: TEXT", or "status N", one "field: NAME: VALUE" per header field,
 //   "body N" followed by the N body bytes and a line feed, then "read error: TEXT" on failure.
 // "--close-early URL" reads only the first byte of that body before closing it;
-// "--env NAME=VALUE" changes the environment before the next URL.
+// "--env NAME=VALUE" changes the environment before the next URL;
+// "--roots PEM URL" gets that URL with a client of its own that trusts exactly the
+// certificates of the PEM file (as the fallback client does) instead of DoGet.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "net/do_get.h"
+#include "net/http_client.h"
+#include "net/pem_reader.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -34,6 +41,18 @@ void BinaryStdout() {
 #endif
 }
 
+orvane::Result<std::unique_ptr<orvane::net::Response>> GetTrusting(const std::string& pemPath,
+                                                                   const std::string& url) {
+  std::ifstream in(pemPath, std::ios::binary);
+  const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto pool = std::make_shared<orvane::net::RootPool>();
+  orvane::net::AppendCertsFromPem(*pool, pem);
+  orvane::net::TlsClientConfig config;
+  config.rootCAs = pool;
+  orvane::net::HttpClient client(config);
+  return client.Get(url);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,8 +69,13 @@ int main(int argc, char** argv) {
       closeEarly = true;
       ++i;
     }
+    std::string roots;
+    if (std::strcmp(argv[i], "--roots") == 0 && i + 2 < argc) {
+      roots = argv[i + 1];
+      i += 2;
+    }
     std::printf("== %s\n", argv[i]);
-    auto got = orvane::net::DoGet(argv[i]);
+    auto got = roots.empty() ? orvane::net::DoGet(argv[i]) : GetTrusting(roots, argv[i]);
     if (got.error) {
       std::printf("error: %s\n", got.error.Message().c_str());
       continue;

@@ -218,6 +218,24 @@ TEST_F(WinHttpTest, UntrustedCertificateIsSignedByUnknownAuthority) {
   EXPECT_EQ(ReadFile(scratch / "record.log"), "");
 }
 
+// The fallback client's form: the system verifies the chain, and its root must be one of the
+// pool's certificates as well.
+TEST_F(WinHttpTest, ClientWithOwnRootsTrustsOnlyThePool) {
+  ScratchDir scratch;
+  WriteFile(scratch / "empty.pem", "");
+  ReleaseServer server;
+  const std::string url = server.base() + "/x";
+  const CommandResult got =
+      Get({"--roots", TestCerts::Get().ca, url, "--roots", TestCerts::Get().otherCa, url, "--roots",
+           scratch / "empty.pem", url});
+  const std::string refused =
+      "== " + url + "\nerror: Get " + url + ": x509: certificate signed by unknown authority\n";
+  EXPECT_EQ(got.out, "== " + url + "\nstatus 404\nfield: Content-Type: text/html\n" +
+                         "field: Content-Length: 23\nbody 23\n<html>not found</html>\n\n" +
+                         refused + refused)
+      << got.err;
+}
+
 TEST_F(WinHttpTest, StalledHandshakeEndsAfterTenSeconds) {
   ServerOptions options;
   options.hangTls = true;
@@ -229,6 +247,24 @@ TEST_F(WinHttpTest, StalledHandshakeEndsAfterTenSeconds) {
   EXPECT_EQ(got.out, "== " + url + "\nerror: Get " + url + ": TLS handshake timeout\n");
   EXPECT_GE(elapsed, std::chrono::seconds(10));
   EXPECT_LT(elapsed, std::chrono::seconds(29));
+}
+
+TEST_F(WinHttpTest, ConnectionSetUpEndsAfterThirtySeconds) {
+  ScratchDir scratch;
+  BackgroundProcess stalled({ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/stalled_listener.py"},
+                            scratch / "stalled.err");
+  const std::string line = stalled.ReadLine(30).value_or("");
+  if (line.rfind("READY ", 0) != 0) {
+    GTEST_SKIP() << "this kernel completes connections to a full accept queue";
+  }
+  const std::string port = line.substr(6);
+  const std::string url = "https://127.0.0.1:" + port + "/x";
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult got = Get({url});
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(got.out, "== " + url + "\nerror: Get " + url + ": connect 127.0.0.1:" + port +
+                         ": connection set-up timed out\n");
+  EXPECT_GE(elapsed, std::chrono::seconds(29));
 }
 
 TEST_F(WinHttpTest, RefusedConnectionsNameTheirPeer) {
