@@ -1,7 +1,7 @@
-// The transport over WinHTTP: one synchronous request per exchange on a session that lives as
-// long as the transport (WinHTTP keeps its connections per session). Redirects, cookies,
+// The transport over WinHTTP: one synchronous request per exchange, on sessions that live as
+// long as the transport, so that WinHTTP can keep their connections. Redirects, cookies,
 // authentication and decompression of WinHTTP's own are switched off: the client above does
-// them, and the request carries exactly the header fields it was given.
+// them, and the request carries the header fields it was given (WinHTTP adds "Connection").
 
 // clang-format off
 #include <winsock2.h>
@@ -457,15 +457,7 @@ Error WinHttpExchange::ReadHead() {
   CertPtr cert(https_ ? ServerCert() : nullptr);
   if (https_ && !cert && !proxyText_.empty()) {
     // An answer without a TLS session behind it is the proxy's answer to the tunnel request.
-    std::wstring reason(256, L'\0');
-    DWORD size = static_cast<DWORD>(reason.size() * sizeof(wchar_t));
-    if (!WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_TEXT,
-                             WINHTTP_HEADER_NAME_BY_INDEX, reason.data(), &size,
-                             WINHTTP_NO_HEADER_INDEX)) {
-      size = 0;
-    }
-    reason.resize(size / sizeof(wchar_t));
-    return Error::Text(Trimmed(Narrow(reason)));
+    return Error::Text(StatusText());
   }
   if (https_ && transport_->settings().roots) {
     // The system has verified the chain; the pool then decides whether its root is trusted
@@ -503,7 +495,8 @@ Error WinHttpExchange::ReadHead() {
     if (_stricmp(name.c_str(), "Transfer-Encoding") == 0) chunked = true;
     if (_stricmp(name.c_str(), "Content-Length") == 0) length = &value;
   }
-  if (!chunked && length != nullptr && !length->empty() &&
+  const bool noBody = status_ < 200 || status_ == 204 || status_ == 304;
+  if (!noBody && !chunked && length != nullptr && !length->empty() &&
       length->find_first_not_of("0123456789") == std::string::npos && length->size() < 20) {
     hasLength_ = true;
     length_ = std::stoull(*length);
