@@ -236,6 +236,29 @@ TEST_F(WinHttpTest, ClientWithOwnRootsTrustsOnlyThePool) {
       << got.err;
 }
 
+// Server name indication for a DNS name (wine's TLS also names an IP address, which Windows
+// does not), and no handshake with a server that stops at TLS 1.1.
+TEST_F(WinHttpTest, ServerNameAndProtocolVersions) {
+  ScratchDir scratch;
+  const TestCerts& certs = TestCerts::Get();
+  BackgroundProcess current({ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/sni_server.py",
+                             "--cert", certs.Cert("server"), "--key", certs.Key("server")},
+                            scratch / "sni.err");
+  BackgroundProcess old({ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/sni_server.py", "--cert",
+                         certs.Cert("server"), "--key", certs.Key("server"), "--tls-max", "1.1"},
+                        scratch / "old.err");
+  const std::string named =
+      "https://localhost:" + std::to_string(AwaitReadyPort(current, "sni_server.py")) + "/";
+  const std::string tooOld =
+      "https://127.0.0.1:" + std::to_string(AwaitReadyPort(old, "sni_server.py")) + "/";
+  const CommandResult got = Get({named, tooOld});
+  EXPECT_NE(got.out.find("== " + named + "\nstatus 200\n"), std::string::npos) << got.out;
+  EXPECT_EQ(current.ReadLine(10).value_or(""), "SNI localhost");
+  EXPECT_NE(got.out.find("== " + tooOld + "\nerror: Get " + tooOld + ": TLS handshake failed"),
+            std::string::npos)
+      << got.out;
+}
+
 TEST_F(WinHttpTest, StalledHandshakeEndsAfterTenSeconds) {
   ServerOptions options;
   options.hangTls = true;
