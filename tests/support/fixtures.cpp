@@ -42,9 +42,9 @@ ReleaseServer::ReleaseServer(ServerOptions options) : options_(std::move(options
                                 "--routes",    scratch_ / "routes.json",
                                 "--record",    scratch_ / "record.log"};
   if (options_.tls) {
-    const TestCerts& certs = TestCerts::Get();
-    argv.insert(argv.end(),
-                {"--cert", certs.Cert(options_.cert), "--key", certs.Key(options_.cert)});
+    const std::string dir = options_.certDir.empty() ? TestCerts::Get().dir : options_.certDir;
+    argv.insert(argv.end(), {"--cert", dir + "/" + options_.cert + ".pem", "--key",
+                             dir + "/" + options_.cert + ".key"});
   }
   if (options_.hangTls) argv.push_back("--hang-tls");
   if (!options_.root.empty()) argv.insert(argv.end(), {"--root", options_.root});

@@ -25,6 +25,7 @@ struct ServerOptions {
   bool tls = true;
   std::string host = "127.0.0.1";
   std::string cert = "server";  // a certificate name of TestCerts
+  std::string certDir;          // another make_certs.py folder to take it from; empty: TestCerts
   bool hangTls = false;         // accept connections but never answer the TLS handshake
   std::string root;             // serve unrouted paths from this folder
 };

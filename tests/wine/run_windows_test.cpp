@@ -120,8 +120,14 @@ TEST_F(WindowsRunTest, AnOlderWindowsVersionGivesTheKeyWithoutSuffix) {
 }
 
 TEST_F(WindowsRunTest, AnUntrustedServerCertificateFailsTheRequest) {
-  // This process's test CA is never added to the prefix.
-  ReleaseServer server;
+  // A CA of its own, which the prefix has never seen.
+  ASSERT_EQ(RunCommand(
+                {ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/make_certs.py", scratch / "certs"})
+                .exitStatus,
+            0);
+  ServerOptions options;
+  options.certDir = scratch / "certs";
+  ReleaseServer server(options);
   server.SetRoutes(Routes(R"({})"));
   const CommandResult run = Fetch(server, {"-os", "win32", "-arch", "x86_64"});
   EXPECT_EQ(run.exitStatus, 0);
