@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "archive/extract.h"
+#include "support/scratch.h"
+#include "unit/archive/extract_fixture.h"
+#include "unit/archive/zip_builder.h"
+
+namespace orvane {
+namespace {
+
+using test::BuildZip;
+using test::Dir;
+using test::Exists;
+using test::ExtractZipTest;
+using test::File;
+using test::ReadFile;
+using test::TestEntry;
+using test::WriteFile;
+
+TEST_F(ExtractZipTest, OnlyContentReachesTheDisk) {
+  TestEntry script = File("bin/tool", "#!/bin/sh\n");
+  WriteFile(archive_, BuildZip({script}));
+  const mode_t oldMask = ::umask(022);
+  const Error err = ExtractFile(archive_, out_);
+  ::umask(oldMask);
+  ASSERT_FALSE(err) << err.Message();
+  struct stat info;
+  ASSERT_EQ(::stat((out_ + "/bin/tool").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  ASSERT_EQ(::stat((out_ + "/bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_GT(info.st_mtime, 0) << "the time of writing, not the archive's";
+}
+
+TEST_F(ExtractZipTest, TargetsThatCannotBeMade) {
+  std::filesystem::create_directories(out_ + "/taken");
+  Error err = Extract({File("taken", "file where a directory stands")});
+  EXPECT_EQ(err.Message(), "open " + out_ + "/taken: is a directory");
+  EXPECT_TRUE(Exists(archive_));
+
+  WriteFile(out_ + "/plain", "a file");
+  err = Extract({Dir("plain/")});
+  EXPECT_EQ(err.Message(), "mkdir " + out_ + "/plain: not a directory");
+
+  err = Extract({File("plain/inner.txt", "below a file")});
+  EXPECT_EQ(err.Message(), "open " + out_ + "/plain/inner.txt: not a directory");
+  EXPECT_EQ(ReadFile(out_ + "/plain"), "a file");
+}
+
+TEST_F(ExtractZipTest, MissingArchive) {
+  const std::string missing = out_ + "/missing.zip";
+  EXPECT_EQ(ExtractFile(missing, out_).Message(),
+            "open " + missing + ": no such file or directory");
+}
+
+// The archive lies in a directory that the unpacking process may not change, while the output
+// directory is open to it. Root can remove anything, so the unpacking runs in a child process
+// that gives up root first.
+TEST(ExtractRemoveTest, ArchiveThatCannotBeDeletedKeepsEverything) {
+  test::ScratchDir scratch;
+  const std::string locked = scratch / "locked";
+  const std::string out = scratch / "out";
+  const std::string archive = locked + "/x.zip";
+  std::filesystem::create_directories(locked);
+  std::filesystem::create_directories(out);
+  WriteFile(archive, BuildZip({File("a.txt", "content")}));
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(out.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(archive.c_str(), 0644), 0);
+
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const std::string message = ExtractFile(archive, out).Message();
+    const ssize_t written = ::write(pipeFds[1], message.data(), message.size());
+    ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 4);
+  }
+  ::close(pipeFds[1]);
+  std::string message;
+  char buffer[512];
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) message.append(buffer, got);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  EXPECT_EQ(message, "remove " + archive + ": permission denied");
+  EXPECT_TRUE(Exists(archive));
+  EXPECT_EQ(ReadFile(out + "/a.txt"), "content");
+}
+
+}  // namespace
+}  // namespace orvane
