@@ -9,6 +9,7 @@ namespace {
 
 // The fixed message where the system's own would not say what is wrong.
 constexpr std::string_view kIsADirectory = "is a directory";
+constexpr std::string_view kIsADevice = "is a device, not a file";
 
 // WriteFile and ReadFile count in DWORDs; larger requests go in pieces.
 constexpr DWORD kMaxPiece = 1u << 30;
@@ -75,6 +76,11 @@ Result<OutputFile> OutputFile::Create(std::string path) {
   OutputFile file;
   file.path_ = std::move(path);
   file.handle_ = reinterpret_cast<std::intptr_t>(handle);
+  // Names such as NUL, CON or COM1 open a device in every directory: what was written would be
+  // lost, or shown, while the caller believes it is in a file.
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    return {OutputFile(), FileOpError("open", file.path_, kIsADevice)};
+  }
   return {std::move(file), Error()};
 }
 

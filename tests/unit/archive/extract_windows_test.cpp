@@ -50,12 +50,22 @@ TEST_F(ExtractZipTest, NamesAreUtf8WithBrokenBytesReplaced) {
 }
 
 TEST_F(ExtractZipTest, NamesWindowsRefusesFailTheCreate) {
-  const Error err = Extract({File("before.txt", "kept"), File("what?.txt", "x")});
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err.Message(),
-            "open " + out_ + "/what?.txt: " + windows::SystemMessage(ERROR_INVALID_NAME));
-  EXPECT_TRUE(Exists(archive_));
-  EXPECT_EQ(ReadFile(out_ + "/before.txt"), "kept");
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"what?.txt", windows::SystemMessage(ERROR_INVALID_NAME)},
+      {"d/nul", "is a device, not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    const Error err = Extract({File("before.txt", "kept"), File(c.name, "x")});
+    EXPECT_EQ(err.Message(), "open " + out_ + "/" + c.name + ": " + c.message);
+    EXPECT_TRUE(Exists(archive_));
+    EXPECT_EQ(ReadFile(out_ + "/before.txt"), "kept");
+  }
 }
 
 TEST_F(ExtractZipTest, DriveAndBackslashOutputDirectory) {

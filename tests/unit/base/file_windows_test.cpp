@@ -72,6 +72,20 @@ TEST(WindowsFiles, CreateErrorsNameTheWordAndThePath) {
   EXPECT_TRUE(test::IsDirectory(scratch.path()));
 }
 
+TEST(WindowsFiles, DeviceNamesAreNoFiles) {
+  ScratchDir scratch;
+  EXPECT_EQ(OutputFile::Create(scratch / "nul").error.Message(),
+            "open " + scratch / "nul" + ": is a device, not a file");
+  // The console may be missing, so that opening it fails in the system already.
+  for (const std::string name : {"NUL", "con", "Aux"}) {
+    SCOPED_TRACE(name);
+    const std::string path = scratch / name;
+    const Error err = OutputFile::Create(path).error;
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(err.Message().starts_with("open " + path + ": ")) << err.Message();
+  }
+}
+
 TEST(WindowsFiles, OtherErrors) {
   ScratchDir scratch;
   const std::string missing = scratch / "missing";
