@@ -8,7 +8,8 @@ namespace orvane::archive {
 
 // True for a name whose target could leave the output directory: a leading "/", a name that
 // cleans to ".." or begins with "../", a NUL byte (the system would cut the name there), and,
-// where a backslash also separates path elements, any backslash or ":".
+// where a backslash also separates path elements (Windows), any backslash or ":" and any
+// element other than "." and ".." that ends in a dot or a blank.
 bool IsUnsafeEntryName(std::string_view name, bool backslashSeparates);
 
 // The name between double quotes, with quotes, backslashes and bytes outside printable ASCII

@@ -88,6 +88,14 @@ TEST(EntryNameTest, HostRules) {
       {"a\\b.txt", false, true},
       {"C:f.txt", false, true},
       {"dir/a:b", false, true},
+      {".. /f.txt", false, true},
+      {".../f.txt", false, true},
+      {"x/.. ", false, true},
+      {"dir./f.txt", false, true},
+      {"trailing blank ", false, true},
+      {"a/./b/../c.txt", false, false},
+      {".hidden/v1.0.txt", false, false},
+      {"dir/", false, false},
       {std::string("a\0b", 3), true, true},
   };
   for (const Case& c : cases) {

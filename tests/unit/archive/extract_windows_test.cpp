@@ -20,8 +20,8 @@ bool WideExists(const std::wstring& path) {
 }
 
 TEST_F(ExtractZipTest, BackslashesAndColonsAreRefusedHere) {
-  for (const std::string name :
-       {"..\\f.txt", "a\\b.txt", "C:f.txt", "C:\\f.txt", "dir/a:stream", "d\\"}) {
+  for (const std::string name : {"..\\f.txt", "a\\b.txt", "C:f.txt", "C:\\f.txt", "dir/a:stream",
+                                 "d\\", ".. /f.txt", ".../f.txt", "a. "}) {
     SCOPED_TRACE(name);
     Reset();
     const Error err = Extract({File("before.txt", "kept"), File(name, "escaped")});
