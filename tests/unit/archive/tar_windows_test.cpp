@@ -121,7 +121,7 @@ class TarRunnerTest : public ::testing::Test {
 };
 
 TEST_F(TarRunnerTest, ArgumentsArriveWholeWithNullStreams) {
-  const std::string bin = scratch_ / "bin";
+  const std::string bin = scratch_ / "bin dir";
   PlaceStandin(bin, "tar.exe");
   const std::string out = scratch_ / "out dir";
   std::filesystem::create_directories(out);
@@ -134,6 +134,7 @@ TEST_F(TarRunnerTest, ArgumentsArriveWholeWithNullStreams) {
       {out + "/say \"hi\" \\\"there\\\".tar.gz", out},
       {"", out + "\\"},
       {out + "\\tab\there\\\\", out + "\\\\"},
+      {out + "/caf\xc3\xa9 \xe2\x82\xac.tar.gz", out},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filePath);
