@@ -212,6 +212,7 @@ class WinHttpTransport final : public Transport,
 // of the connection set-up.
 struct Progress {
   bool resolved = false;
+  bool connecting = false;
   Clock::time_point connectingAt;
   bool connected = false;
   bool sending = false;
@@ -227,6 +228,7 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
       break;
     case WINHTTP_CALLBACK_STATUS_CONNECTING_TO_SERVER:
       progress->resolved = true;
+      progress->connecting = true;
       progress->connectingAt = Clock::now();
       break;
     case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
@@ -312,7 +314,8 @@ class WinHttpExchange final : public Reader {
   // the limit's time has passed, but not the connection set-up's (wine reports a handshake
   // time-out as a channel error).
   bool HandshakeTimedOut() const {
-    if (!transport_->settings().timeLimits || !https_ || !progress_.resolved || progress_.sending) {
+    if (!transport_->settings().timeLimits || !https_ || !progress_.connecting ||
+        progress_.sending) {
       return false;
     }
     const auto elapsed = Clock::now() - progress_.connectingAt;
@@ -421,8 +424,8 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
 
   if (request.proxy) {
     if (https_ && request.proxy->hasUser) {
-      // The tunnel request carries no fields of ours; WinHTTP sends these credentials with
-      // it, in the Basic form.
+      // WinHTTP makes the tunnel request itself; Windows sends these Basic credentials with it
+      // (wine's WinHTTP leaves them out).
       if (!WinHttpSetCredentials(request_.get(), WINHTTP_AUTH_TARGET_PROXY,
                                  WINHTTP_AUTH_SCHEME_BASIC, Widen(request.proxy->user).c_str(),
                                  Widen(request.proxy->password).c_str(), nullptr)) {
