@@ -205,17 +205,15 @@ TEST_F(WinHttpTest, UntrustedCertificateIsSignedByUnknownAuthority) {
                 {ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/make_certs.py", scratch / "certs"})
                 .exitStatus,
             0);
-  BackgroundProcess server({ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/release_server.py",
-                            "--cert", scratch / "certs/server.pem", "--key",
-                            scratch / "certs/server.key", "--record", scratch / "record.log"},
-                           scratch / "server.err");
-  const int port = AwaitReadyPort(server, "release_server.py");
+  ServerOptions options;
+  options.certDir = scratch / "certs";
+  ReleaseServer server(options);
   for (const std::string host : {"127.0.0.1", "localhost"}) {
-    const std::string url = "https://" + host + ":" + std::to_string(port) + "/x";
+    const std::string url = "https://" + host + ":" + std::to_string(server.port()) + "/x";
     EXPECT_EQ(Get({url}).out, "== " + url + "\nerror: Get " + url +
-                                  ": x509: certificate signed by unknown " + "authority\n");
+                                  ": x509: certificate signed by unknown authority\n");
   }
-  EXPECT_EQ(ReadFile(scratch / "record.log"), "");
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 // The fallback client's form: the system verifies the chain, and its root must be one of the
