@@ -3,6 +3,10 @@
 // owned HANDLE, UTF-8 <-> wide text for API calls, and the system's message for an error code
 // in the tool's lower-case form.
 
+// Keeps windows.h from defining min and max over std::min and std::max.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <string>
