@@ -80,7 +80,15 @@ class Socket {
       FD_SET(s_, &writable);
       FD_SET(s_, &failed);
       timeval wait{static_cast<long>(limitMs / 1000), static_cast<long>(limitMs % 1000 * 1000)};
-      if (select(0, nullptr, &writable, &failed, &wait) == 1 && FD_ISSET(s_, &writable)) {
+      const int ready = select(0, nullptr, &writable, &failed, &wait);
+      if (ready == 0) lastError_ = WSAETIMEDOUT;
+      if (ready == 1 && FD_ISSET(s_, &failed)) {
+        int error = 0;
+        int length = sizeof error;
+        getsockopt(s_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+        lastError_ = error;
+      }
+      if (ready == 1 && FD_ISSET(s_, &writable)) {
         nonBlocking = 0;
         ioctlsocket(s_, FIONBIO, &nonBlocking);
         const DWORD timeout = limitMs;
@@ -97,6 +105,9 @@ class Socket {
     freeaddrinfo(found);
     return false;
   }
+
+  // The error of the last address tried; 0 when none was seen.
+  int lastError() const { return lastError_; }
 
   bool SendAll(const char* data, size_t size) {
     while (size > 0) {
@@ -118,6 +129,7 @@ class Socket {
 
  private:
   SOCKET s_ = INVALID_SOCKET;
+  int lastError_ = 0;
 };
 
 class Credentials {
@@ -224,6 +236,25 @@ struct ChainFree {
 };
 
 }  // namespace
+
+std::string ConnectionFailure(const std::string& host, const std::string& port, DWORD limitMs) {
+  if (!WinsockReady()) return {};
+  Socket socket;
+  if (socket.Connect(host, port, limitMs)) return {};
+  // The words of the other host's system messages, so both read alike.
+  switch (socket.lastError()) {
+    case WSAECONNREFUSED:
+      return "connection refused";
+    case WSAENETUNREACH:
+      return "network is unreachable";
+    case WSAEHOSTUNREACH:
+      return "no route to host";
+    case WSAETIMEDOUT:
+      return "connection timed out";
+    default:
+      return {};
+  }
+}
 
 CertPtr ProbeServerCertificate(const std::string& host, const std::string& port, DWORD limitMs) {
   PSecurityFunctionTableW sspi = Sspi();

@@ -1,8 +1,8 @@
 #pragma once
-// Telling certificate failures apart on Windows. WinHTTP reports every failed certificate
-// check under wine, and some on Windows, as one channel error without saying what failed;
-// a probe handshake (nothing is sent after it) fetches the server's certificate so that the
-// system's own SSL policy can name the failure.
+// Telling failures apart on Windows, where WinHTTP reports them by a few error numbers: every
+// failed certificate check under wine (and some on Windows) is one channel error, and every
+// failed connection is "cannot connect". A probe connection, with a handshake for the
+// certificate but no request after it, finds out what failed.
 
 // clang-format off
 #include <windows.h>
@@ -20,6 +20,10 @@ struct CertFree {
   void operator()(PCCERT_CONTEXT cert) const { CertFreeCertificateContext(cert); }
 };
 using CertPtr = std::unique_ptr<const CERT_CONTEXT, CertFree>;
+
+// Why a TCP connection to host:port cannot be made ("connection refused"); empty when it can
+// be made after all or the reason has no words here. Waits at most `limitMs`.
+std::string ConnectionFailure(const std::string& host, const std::string& port, DWORD limitMs);
 
 // The certificate that the server at host:port presents in a TLS 1.2+ handshake, which is
 // not verified; nullptr when the connection or the handshake fails. Each step waits at most

@@ -34,6 +34,8 @@ constexpr DWORD kConnectLimitMs = 30 * 1000;
 // WinHTTP has no handshake limit of its own; its send and receive limits cover the handshake,
 // so they hold this value until the request has gone out and are lifted afterwards.
 constexpr DWORD kHandshakeLimitMs = 10 * 1000;
+// A probe that finds out why a connection failed waits no longer than this per step.
+constexpr DWORD kProbeLimitMs = 5 * 1000;
 
 #ifndef WINHTTP_OPTION_TCP_KEEPALIVE
 #define WINHTTP_OPTION_TCP_KEEPALIVE 152
@@ -260,6 +262,7 @@ class WinHttpExchange final : public Reader {
       proxyText_ = RedactUrlPassword(request.proxy->String());
       proxyHost_ = request.proxy->Hostname();
       proxyHostPort_ = HostPort(*request.proxy);
+      proxyUrl_ = *request.proxy;
     }
   }
   WinHttpExchange(const WinHttpExchange&) = delete;
@@ -365,6 +368,7 @@ class WinHttpExchange final : public Reader {
   std::string proxyText_;
   std::string proxyHost_;
   std::string proxyHostPort_;
+  Url proxyUrl_;
   Handle connect_;
   Handle request_;
   Progress progress_;
@@ -541,7 +545,7 @@ Error WinHttpExchange::SecureFailure(DWORD code) {
   if (flags == 0 && proxyText_.empty()) {
     // Nothing told what failed: a probe handshake fetches the certificate so that the system's
     // policy can name the failure. Through a proxy that would take a second tunnel request.
-    CertPtr cert(ProbeServerCertificate(host_, port_, kHandshakeLimitMs));
+    CertPtr cert(ProbeServerCertificate(host_, port_, kProbeLimitMs));
     if (cert) {
       if (Error verdict = CertificateVerdict(cert.get(), host_)) return verdict;
     }
@@ -557,10 +561,15 @@ Error WinHttpExchange::Failure(DWORD code) {
             Error::Text("lookup " + proxyHost_ + ": cannot resolve the host name"));
       }
       return Error::Text("lookup " + host_ + ": cannot resolve the host name");
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-      return ConnectFailure(Error::Text("connect " +
-                                        (proxyText_.empty() ? hostPort_ : proxyHostPort_) +
-                                        ": connection failed (" + WinHttpErrorText(code) + ")"));
+    case ERROR_WINHTTP_CANNOT_CONNECT: {
+      // WinHTTP does not say why; a probe connection to the same peer does.
+      const bool direct = proxyText_.empty();
+      std::string why = ConnectionFailure(direct ? host_ : proxyHost_,
+                                          direct ? port_ : EffectivePort(proxyUrl_), kProbeLimitMs);
+      if (why.empty()) why = "connection failed (" + WinHttpErrorText(code) + ")";
+      return ConnectFailure(
+          Error::Text("connect " + (direct ? hostPort_ : proxyHostPort_) + ": " + why));
+    }
     case ERROR_WINHTTP_TIMEOUT:
       if (!progress_.resolved) {
         return ConnectFailure(Error::Text("lookup " + (proxyText_.empty() ? host_ : proxyHost_) +

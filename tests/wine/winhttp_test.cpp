@@ -292,12 +292,12 @@ TEST_F(WinHttpTest, RefusedConnectionsNameTheirPeer) {
   const std::string port = std::to_string(ClosedPort());
   const std::string url = "https://127.0.0.1:" + port + "/x";
   EXPECT_EQ(Get({url}).out, "== " + url + "\nerror: Get " + url + ": connect 127.0.0.1:" + port +
-                                ": connection failed (WinHTTP error 12029)\n");
+                                ": connection refused\n");
   const std::string viaProxy = "https://proxied.test/x";
   EXPECT_EQ(Get({viaProxy}, {{"HTTP_PROXY", "http://u:pw@127.0.0.1:" + port}}).out,
             "== " + viaProxy + "\nerror: Get " + viaProxy +
                 ": http: error connecting to proxy http://u@127.0.0.1:" + port +
-                ": connect 127.0.0.1:" + port + ": connection failed (WinHTTP error 12029)\n");
+                ": connect 127.0.0.1:" + port + ": connection refused\n");
 }
 
 TEST_F(WinHttpTest, HttpsThroughAProxyTunnel) {
