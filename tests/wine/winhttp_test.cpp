@@ -138,6 +138,40 @@ TEST_F(WinHttpTest, RedirectsAreFollowedByTheClientLoop) {
   }
 }
 
+TEST_F(WinHttpTest, RedirectFromHttpToHttpsSendsTheReferer) {
+  ServerOptions plain;
+  plain.tls = false;
+  ReleaseServer from(plain);
+  ReleaseServer to;
+  from.SetRoutes(R"({"/start": {"status": 302, "headers": [["Location", ")" + to.base() +
+                 R"(/end"]]}})");
+  to.SetRoutes(R"({"/end": {"body": "arrived"}})");
+  const std::string start =
+      "http://user:pw@127.0.0.1:" + std::to_string(from.port()) + "/start?x=1#frag";
+  const CommandResult got = Get({start});
+  EXPECT_NE(got.out.find("body 7\narrived\n"), std::string::npos) << got.out << got.err;
+  ASSERT_EQ(to.Requests().size(), 1u);
+  EXPECT_NE(to.Requests()[0].raw.find(
+                "\r\nReferer: http://127.0.0.1:" + std::to_string(from.port()) + "/start?x=1\r\n"),
+            std::string::npos)
+      << to.Requests()[0].raw;
+}
+
+// A body read to its end leaves its connection for the next request; one closed early does not.
+TEST_F(WinHttpTest, ABodyClosedEarlyTakesItsConnection) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/big": {"body_size": 1000000}, "/small": {"body": "s"}})");
+  const CommandResult got =
+      Get({server.base() + "/small", server.base() + "/small", "--close-early",
+           server.base() + "/big", server.base() + "/small"});
+  EXPECT_NE(got.out.find("body 1\n"), std::string::npos) << got.out << got.err;
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].conn, requests[1].conn);
+  EXPECT_EQ(requests[1].conn, requests[2].conn);
+  EXPECT_NE(requests[2].conn, requests[3].conn);
+}
+
 TEST_F(WinHttpTest, GzipBodyIsDecodedAboveTheTransport) {
   ReleaseServer server;
   server.SetRoutes(R"({"/gz": {"body": "decoded text\n", "gzip": true,
