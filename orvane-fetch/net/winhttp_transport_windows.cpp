@@ -107,6 +107,17 @@ std::string HostPort(const Url& url) {
   return (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" + EffectivePort(url);
 }
 
+// A port as the URL writes it (digits only); 0 when it is no port from 1 to 65535.
+int PortNumber(std::string_view digits) {
+  int value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+    if (value > 65535) return 0;
+  }
+  return value;
+}
+
 // The status line and fields of WINHTTP_QUERY_RAW_HEADERS_CRLF, names as the server wrote
 // them, in order; a line opening with a blank continues the field before it.
 HeaderFields ParseRawHeaders(std::string_view raw) {
@@ -383,14 +394,19 @@ class WinHttpExchange final : public Reader {
 };
 
 Error WinHttpExchange::Start(const ExchangeRequest& request) {
+  if (request.proxy && PortNumber(EffectivePort(*request.proxy)) == 0) {
+    return ConnectFailure(Error::Text("connect " + proxyHostPort_ + ": invalid port"));
+  }
   HINTERNET session = transport_->Session(proxyHostPort_);
   if (session == nullptr) {
     return Error::Text("cannot open a WinHTTP session (" + WinHttpErrorText(GetLastError()) + ")");
   }
   const TransportSettings& settings = transport_->settings();
-  const std::string port = EffectivePort(request.url);
-  connect_.reset(WinHttpConnect(session, Widen(host_).c_str(),
-                                static_cast<INTERNET_PORT>(std::stoi(port)), 0));
+  // WinHTTP would take port 0 for the scheme's default and cut larger numbers to 16 bits.
+  const int port = PortNumber(port_);
+  if (port == 0) return Error::Text("connect " + hostPort_ + ": invalid port");
+  connect_.reset(
+      WinHttpConnect(session, Widen(host_).c_str(), static_cast<INTERNET_PORT>(port), 0));
   if (!connect_) return Failure(GetLastError());
 
   // WinHTTP writes the absolute form itself for a plain request through a proxy.

@@ -334,6 +334,24 @@ TEST_F(WinHttpTest, RefusedConnectionsNameTheirPeer) {
                 ": connect 127.0.0.1:" + port + ": connection refused\n");
 }
 
+// WinHTTP would take port 0 for the default port and cut larger numbers to 16 bits.
+TEST_F(WinHttpTest, PortsOutsideTheRangeAreRefusedBeforeConnecting) {
+  std::string expected;
+  std::vector<std::string> urls;
+  for (const std::string port : {"0", "65536", "70000", "99999999999999999999"}) {
+    const std::string url = "https://127.0.0.1:" + port + "/x";
+    urls.push_back(url);
+    expected +=
+        "== " + url + "\nerror: Get " + url + ": connect 127.0.0.1:" + port + ": invalid port\n";
+  }
+  EXPECT_EQ(Get(urls).out, expected);
+  const std::string viaProxy = "https://proxied.test/x";
+  EXPECT_EQ(Get({viaProxy}, {{"HTTP_PROXY", "127.0.0.1:65536"}}).out,
+            "== " + viaProxy + "\nerror: Get " + viaProxy +
+                ": http: error connecting to proxy http://127.0.0.1:65536: connect "
+                "127.0.0.1:65536: invalid port\n");
+}
+
 TEST_F(WinHttpTest, HttpsThroughAProxyTunnel) {
   TunnelProxy proxy;
   ReleaseServer server;
