@@ -168,9 +168,10 @@ bool ChainEndsInPool(PCCERT_CONTEXT cert, const RootPool& pool) {
   return false;
 }
 
-// One session per way out: the direct one, and one per proxy. WinHTTP keeps connections per
-// session, and a session's named proxy is the form of proxy setting that every WinHTTP
-// (wine's included) honours; the proxy is chosen per request by the client above.
+// One session per way out: the direct one, and one per proxy, as a session's named proxy is the
+// form of proxy setting that every WinHTTP (wine's included) honours; the proxy is chosen per
+// request by the client above. WinHTTP keeps the connections: per session on Windows, for the
+// whole process under wine.
 class WinHttpTransport final : public Transport,
                                public std::enable_shared_from_this<WinHttpTransport> {
  public:
