@@ -1,6 +1,8 @@
 // The Windows build of the tool, run under wine against loopback HTTPS release servers.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,14 +56,16 @@ class WindowsRunTest : public ::testing::Test {
     return options;
   }
 
-  // The tool under wine against `server`, without any proxy.
+  // The tool under wine against `server`, without any proxy; `env` changes more.
   CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
-                      const std::string& program = "") {
+                      const std::string& program = "",
+                      const std::map<std::string, std::optional<std::string>>& env = {}) {
     std::vector<std::string> all{
         program.empty() ? wine::WindowsProgram("orvane-fetch.exe") : program, "-hostname",
         "127.0.0.1:" + std::to_string(server.port())};
     all.insert(all.end(), args.begin(), args.end());
     CommandOptions options;
+    options.env = env;
     for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy"}) {
       options.env[name] = std::nullopt;
     }
@@ -158,6 +162,40 @@ TEST_F(WindowsRunTest, ZipEntriesWithBackslashOrColonAreRefused) {
   EXPECT_FALSE(Exists(out + "/a"));
   EXPECT_TRUE(Exists(out + "/rel-1.0.zip"));
   EXPECT_TRUE(Exists(out + "/rel-2.0.zip"));
+}
+
+// Anything but a zip goes to the tar found on the search path: here a stand-in Windows program,
+// as wine cannot wait for the host's tar.
+TEST_F(WindowsRunTest, OtherArchivesGoToTheTarOnThePath) {
+  wine::TrustInPrefix(TestCerts::Get().ca);
+  const std::string bin = scratch / "bin";
+  ASSERT_EQ(RunCommand({"mkdir", "-p", bin}).exitStatus, 0);
+  ASSERT_EQ(
+      RunCommand({"cp", wine::WindowsProgram("tar_standin.exe"), bin + "/tar.exe"}).exitStatus, 0);
+  WriteFile(files + "/rel-1.0.tar.gz", "not really a tarball");
+  WriteFile(files + "/rel-2.0.tar.gz", "not really a tarball");
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(Routes(R"({"1.0": {"version": "1.0", "downloads": )"
+                          R"({"win32_x86_64-2008plus": "{base}/files/rel-1.0.tar.gz"}}})"));
+  const std::string log = scratch / "tar.log";
+  const CommandResult run = Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", out}, "",
+                                  {{"WINEPATH", bin}, {"ORVANE_TAR_STANDIN_LOG", log}});
+  EXPECT_EQ(run.out, "1.0 is ready for use.\n");
+  const std::string record = ReadFile(log);
+  EXPECT_NE(record.find("\ntar\n-xf\n" + out + "/rel-1.0.tar.gz\n-C\n" + out + "\nend\n"),
+            std::string::npos)
+      << record;
+  EXPECT_EQ(ReadFile(out + "/unpacked.txt"), out + "/rel-1.0.tar.gz");
+  EXPECT_FALSE(Exists(out + "/rel-1.0.tar.gz"));
+
+  // A failing tar leaves the archive.
+  server.SetRoutes(Routes(R"({"2.0": {"version": "2.0", "downloads": )"
+                          R"({"win32_x86_64-2008plus": "{base}/files/rel-2.0.tar.gz"}}})"));
+  const CommandResult failing =
+      Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", out}, "",
+            {{"WINEPATH", bin}, {"ORVANE_TAR_STANDIN_LOG", log}, {"ORVANE_TAR_STANDIN_EXIT", "2"}});
+  EXPECT_EQ(failing.out, "2.0 fetch failed. Err: exit status 2\n");
+  EXPECT_TRUE(Exists(out + "/rel-2.0.tar.gz"));
 }
 
 }  // namespace
