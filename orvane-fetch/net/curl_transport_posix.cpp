@@ -13,6 +13,8 @@
 #include <mutex>
 
 #include "base/url_text.h"
+#include "net/certificate_names.h"
+#include "net/header_text.h"
 
 namespace orvane::net {
 namespace {
@@ -66,42 +68,24 @@ std::string IpText(const ASN1_OCTET_STRING* ip) {
   return text;
 }
 
-// The names the leaf certificate is valid for, as the wrong-name text lists them.
-std::string CertificateNames(X509* cert, bool ipHost) {
-  std::vector<std::string> dns;
-  std::vector<std::string> ips;
+CertificateNames NamesOf(X509* cert) {
+  CertificateNames out;
   auto* names =
       static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
   for (int i = 0; names != nullptr && i < sk_GENERAL_NAME_num(names); ++i) {
     const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, i);
     if (name->type == GEN_DNS) {
       const ASN1_STRING* s = name->d.dNSName;
-      dns.emplace_back(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
-                       static_cast<size_t>(ASN1_STRING_length(s)));
+      out.dns.emplace_back(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
+                           static_cast<size_t>(ASN1_STRING_length(s)));
     } else if (name->type == GEN_IPADD) {
-      ips.push_back(IpText(name->d.iPAddress));
+      out.ips.push_back(IpText(name->d.iPAddress));
     }
   }
   GENERAL_NAMES_free(names);
-  std::vector<std::string> listed;
-  if (ipHost && !ips.empty()) {
-    listed = ips;
-  } else if (!ipHost && !dns.empty()) {
-    listed = dns;
-  } else {
-    listed = dns;
-    listed.insert(listed.end(), ips.begin(), ips.end());
-  }
-  if (listed.empty()) {
-    char cn[256] = {};
-    if (X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, cn, sizeof cn) > 0) {
-      listed.emplace_back(cn);
-    }
-  }
-  std::string out;
-  for (const std::string& n : listed) {
-    if (!out.empty()) out += ", ";
-    out += n;
+  char cn[256] = {};
+  if (X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, cn, sizeof cn) > 0) {
+    out.commonName = cn;
   }
   return out;
 }
@@ -113,11 +97,8 @@ Error DescribeVerifyFailure(int err, X509_STORE_CTX* ctx, const TlsState& state)
     case X509_V_ERR_CERT_NOT_YET_VALID:
       return Error::Text("x509: certificate has expired or is not yet valid");
     case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH: {
-      X509* leaf = X509_STORE_CTX_get0_cert(ctx);
-      return Error::Text("x509: certificate is valid for " + CertificateNames(leaf, state.ipHost) +
-                         ", not " + state.host);
-    }
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      return NameMismatchError(NamesOf(X509_STORE_CTX_get0_cert(ctx)), state.host);
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
@@ -168,37 +149,17 @@ Slist MakeSlist(const std::vector<std::string>& lines) {
   return Slist(list);
 }
 
-std::string Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return std::string(s);
-}
-
-std::string EffectivePort(const Url& url) {
-  const std::string port = url.Port();
-  if (!port.empty()) return port;
-  return url.scheme == "https" ? "443" : "80";
-}
-
-std::string HostForCurl(const Url& url) {
-  const std::string name = url.Hostname();
-  return name.find(':') != std::string::npos ? "[" + name + "]" : name;
-}
-
 class CurlExchange : public Reader {
  public:
   CurlExchange(std::shared_ptr<CurlTransport> transport, const ExchangeRequest& request)
       : transport_(std::move(transport)), tls_(std::make_shared<TlsState>()) {
     easy_ = curl_easy_init();
     hostName_ = request.url.Hostname();
-    hostPort_ = HostForCurl(request.url) + ":" + EffectivePort(request.url);
+    hostPort_ = HostPort(request.url);
     if (request.proxy) {
       proxyText_ = RedactUrlPassword(request.proxy->String());
       proxyHostName_ = request.proxy->Hostname();
-      proxyHostPort_ = HostForCurl(*request.proxy) + ":" + EffectivePort(*request.proxy);
+      proxyHostPort_ = HostPort(*request.proxy);
     }
     tls_->host = request.url.Hostname();
     tls_->ipHost = IsIpLiteral(tls_->host);
@@ -445,14 +406,8 @@ class CurlExchange : public Reader {
       }
     } else if (line == "\r\n" || line == "\n") {
       if (ex->status_ >= 200) ex->headDone_ = true;
-    } else if ((line.front() == ' ' || line.front() == '\t') && !ex->header_.empty()) {
-      ex->header_.back().second += " " + Trimmed(line);
     } else {
-      const size_t colon = line.find(':');
-      if (colon != std::string_view::npos) {
-        ex->header_.emplace_back(std::string(line.substr(0, colon)),
-                                 Trimmed(line.substr(colon + 1)));
-      }
+      AddHeaderLine(ex->header_, line);
     }
     return n;
   }
@@ -485,7 +440,7 @@ class CurlExchange : public Reader {
         ex->connectStatus_ = std::atoi(std::string(text.substr(first + 1, 3)).c_str());
         const size_t second = text.find(' ', first + 1);
         ex->connectReason_ =
-            second == std::string_view::npos ? "" : Trimmed(text.substr(second + 1));
+            second == std::string_view::npos ? "" : TrimmedFieldText(text.substr(second + 1));
       }
     }
     return 0;

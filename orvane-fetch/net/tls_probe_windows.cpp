@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "net/certificate_names.h"
 #include "net/url.h"
 
 namespace orvane::net {
@@ -185,11 +186,8 @@ std::string IpText(const CRYPT_DATA_BLOB& ip) {
   return text;
 }
 
-// The names a certificate is valid for, as the wrong-name text lists them: its DNS names for
-// a DNS host, its IP addresses for an IP host, else both; its common name when it has none.
-std::string CertificateNames(PCCERT_CONTEXT cert, bool ipHost) {
-  std::vector<std::string> dns;
-  std::vector<std::string> ips;
+CertificateNames NamesOf(PCCERT_CONTEXT cert) {
+  CertificateNames out;
   PCERT_EXTENSION ext = CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension,
                                           cert->pCertInfo->rgExtension);
   CERT_ALT_NAME_INFO* info = nullptr;
@@ -200,33 +198,17 @@ std::string CertificateNames(PCCERT_CONTEXT cert, bool ipHost) {
     for (DWORD i = 0; i < info->cAltEntry; ++i) {
       const CERT_ALT_NAME_ENTRY& entry = info->rgAltEntry[i];
       if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME) {
-        dns.push_back(Narrow(entry.pwszDNSName));
+        out.dns.push_back(Narrow(entry.pwszDNSName));
       } else if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS) {
-        ips.push_back(IpText(entry.IPAddress));
+        out.ips.push_back(IpText(entry.IPAddress));
       }
     }
     LocalFree(info);
   }
-  std::vector<std::string> listed;
-  if (ipHost && !ips.empty()) {
-    listed = ips;
-  } else if (!ipHost && !dns.empty()) {
-    listed = dns;
-  } else {
-    listed = dns;
-    listed.insert(listed.end(), ips.begin(), ips.end());
-  }
-  if (listed.empty()) {
-    wchar_t cn[256] = {};
-    if (CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), cn,
-                           256) > 1) {
-      listed.push_back(Narrow(cn));
-    }
-  }
-  std::string out;
-  for (const std::string& n : listed) {
-    if (!out.empty()) out += ", ";
-    out += n;
+  wchar_t cn[256] = {};
+  if (CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), cn,
+                         256) > 1) {
+    out.commonName = Narrow(cn);
   }
   return out;
 }
@@ -379,8 +361,7 @@ Error CertificateVerdict(PCCERT_CONTEXT cert, const std::string& host) {
 }
 
 Error WrongNameError(PCCERT_CONTEXT cert, const std::string& host) {
-  return Error::Text("x509: certificate is valid for " + CertificateNames(cert, IsIpLiteral(host)) +
-                     ", not " + host);
+  return NameMismatchError(NamesOf(cert), host);
 }
 
 }  // namespace orvane::net

@@ -222,6 +222,17 @@ std::string Url::Port() const {
   return host.substr(colon + 1);
 }
 
+std::string EffectivePort(const Url& url) {
+  const std::string port = url.Port();
+  if (!port.empty()) return port;
+  return url.scheme == "https" ? "443" : "80";
+}
+
+std::string HostPort(const Url& url) {
+  const std::string name = url.Hostname();
+  return (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" + EffectivePort(url);
+}
+
 std::string Url::RequestUri() const {
   std::string out = path.empty() ? "/" : EscapeFor(path, PathCharOk);
   if (hasQuery) out += "?" + EscapeFor(query, QueryCharOk);

@@ -36,6 +36,12 @@ struct Url {
 // Parses a URL; on failure a request error of the operation "parse" for `text`.
 Result<Url> ParseUrl(std::string_view text);
 
+// The port a connection to `url` goes to: the one written, else the scheme's (443 for https,
+// else 80).
+std::string EffectivePort(const Url& url);
+// "host:port" for connecting: the effective port, and brackets around an IPv6 host.
+std::string HostPort(const Url& url);
+
 // Resolves `ref` against `base` as RFC 3986 section 5.2 does.
 Url ResolveReference(const Url& base, const Url& ref);
 

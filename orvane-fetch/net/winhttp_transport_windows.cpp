@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/url_text.h"
+#include "net/header_text.h"
 #include "net/http_client.h"
 #include "net/tls_probe_windows.h"
 #include "net/transport.h"
@@ -87,26 +88,6 @@ std::string Narrow(std::wstring_view s) {
   return out;
 }
 
-std::string Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return std::string(s);
-}
-
-std::string EffectivePort(const Url& url) {
-  const std::string port = url.Port();
-  if (!port.empty()) return port;
-  return url.scheme == "https" ? "443" : "80";
-}
-
-std::string HostPort(const Url& url) {
-  const std::string name = url.Hostname();
-  return (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" + EffectivePort(url);
-}
-
 // A port as the URL writes it (digits only); 0 when it is no port from 1 to 65535.
 int PortNumber(std::string_view digits) {
   int value = 0;
@@ -132,14 +113,7 @@ HeaderFields ParseRawHeaders(std::string_view raw) {
       statusLine = false;
       continue;
     }
-    if (line.empty()) continue;
-    if ((line.front() == ' ' || line.front() == '\t') && !fields.empty()) {
-      fields.back().second += " " + Trimmed(line);
-      continue;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    fields.emplace_back(std::string(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
+    AddHeaderLine(fields, line);
   }
   return fields;
 }
@@ -360,7 +334,7 @@ class WinHttpExchange final : public Reader {
       size = 0;
     }
     text.resize(size / sizeof(wchar_t));
-    return Trimmed(Narrow(text));
+    return TrimmedFieldText(Narrow(text));
   }
   PCCERT_CONTEXT ServerCert() {
     PCCERT_CONTEXT cert = nullptr;

@@ -142,6 +142,28 @@ TEST(HostClasses, LoopbackAndIpLiterals) {
   EXPECT_FALSE(IsIpLiteral("example.com"));
 }
 
+TEST(ParseUrl, WhereAConnectionGoes) {
+  const struct {
+    const char* url;
+    const char* port;
+    const char* hostPort;
+  } cases[] = {
+      {"https://h.example/x", "443", "h.example:443"},
+      {"http://h.example", "80", "h.example:80"},
+      {"HTTPS://h.example:8443/", "8443", "h.example:8443"},
+      {"http://[::1]/", "80", "[::1]:80"},
+      {"https://[fe80::1]:9/", "9", "[fe80::1]:9"},
+      {"https://127.0.0.1:0/", "0", "127.0.0.1:0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const Result<Url> got = ParseUrl(c.url);
+    ASSERT_FALSE(got.error) << got.error.Message();
+    EXPECT_EQ(EffectivePort(got.value), c.port);
+    EXPECT_EQ(HostPort(got.value), c.hostPort);
+  }
+}
+
 TEST(Base64, StandardAlphabetWithPadding) {
   EXPECT_EQ(Base64(""), "");
   EXPECT_EQ(Base64("f"), "Zg==");
