@@ -9,25 +9,6 @@
 
 namespace orvane {
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    path_ = std::move(other.path_);
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  Close();
-}
-
 Result<OutputFile> OutputFile::Create(std::string path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return {OutputFile(), FileOpError("open", path, errno)};
@@ -53,10 +34,6 @@ Error OutputFile::Write(const char* data, size_t size) {
 void OutputFile::Close() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
   handle_ = -1;
-}
-
-bool OutputFile::IsOpen() const {
-  return handle_ >= 0;
 }
 
 bool PathExists(const std::string& path) {

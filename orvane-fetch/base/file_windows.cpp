@@ -42,25 +42,6 @@ size_t RootLength(std::string_view path) {
 
 }  // namespace
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    path_ = std::move(other.path_);
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  Close();
-}
-
 Result<OutputFile> OutputFile::Create(std::string path) {
   const std::wstring wide = windows::Wide(path);
   // No security attributes: child processes do not inherit the handle.
@@ -101,10 +82,6 @@ Error OutputFile::Write(const char* data, size_t size) {
 void OutputFile::Close() {
   if (handle_ != -1) ::CloseHandle(AsHandle(handle_));
   handle_ = -1;
-}
-
-bool OutputFile::IsOpen() const {
-  return handle_ != -1;
 }
 
 bool PathExists(const std::string& path) {

@@ -1,0 +1,32 @@
+#include "base/file.h"
+
+#include <utility>
+
+// The parts of OutputFile that do not touch the handle itself, which is -1 when there is none
+// on either host; opening, writing and closing are each host's own.
+namespace orvane {
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)), handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    path_ = std::move(other.path_);
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  Close();
+}
+
+bool OutputFile::IsOpen() const {
+  return handle_ != -1;
+}
+
+}  // namespace orvane
