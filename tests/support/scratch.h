@@ -1,7 +1,9 @@
 #pragma once
 // A scratch folder of the test's own under the build tree, removed when the test ends.
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orvane::test {
 
@@ -25,5 +27,20 @@ void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);  // "" when it cannot be read
 bool Exists(const std::string& path);
 bool IsDirectory(const std::string& path);
+
+// The lines of `text`, without their "\n"; no empty last line for a final "\n".
+std::vector<std::string> Lines(const std::string& text);
+
+// Makes `dir` the working directory until it goes out of scope.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& dir);
+  ~ScopedCwd();
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
 
 }  // namespace orvane::test

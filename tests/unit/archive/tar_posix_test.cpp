@@ -17,20 +17,10 @@ namespace orvane::archive {
 namespace {
 
 using test::Exists;
+using test::Lines;
 using test::ReadFile;
+using test::ScopedCwd;
 using test::WriteFile;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 // A stand-in for tar that records its arguments, where its standard streams lead and its
 // working directory, one per line, then exits with `status`.
@@ -42,6 +32,13 @@ void WriteFakeTar(const std::string& path, const std::string& log, int status = 
   script += "exit " + std::to_string(status) + "\n";
   WriteFile(path, script);
   ::chmod(path.c_str(), 0755);
+}
+
+// Makes `dir` holding a stand-in tar that logs to `log`; returns `dir`.
+std::string FakeTarDir(const std::string& dir, const std::string& log) {
+  std::filesystem::create_directories(dir);
+  WriteFakeTar(dir + "/tar", log);
+  return dir;
 }
 
 // Sets an environment variable for the rest of a test.
@@ -62,17 +59,6 @@ class ScopedEnv {
  private:
   const char* name_;
   std::optional<std::string> old_;
-};
-
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const std::string& dir) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~ScopedCwd() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
 };
 
 const char* kNotFound = "exec: \"tar\": executable file not found in $PATH";
@@ -105,10 +91,8 @@ TEST(TarTest, FailingArchiveReportsTheExitStatusAndStays) {
 
 TEST(TarTest, EveryNameButDotZipGoesToTar) {
   test::ScratchDir scratch;
-  const std::string bin = scratch / "bin";
-  std::filesystem::create_directories(bin);
   const std::string log = scratch / "log";
-  WriteFakeTar(bin + "/tar", log);
+  const std::string bin = FakeTarDir(scratch / "bin", log);
   ScopedEnv path("PATH", bin);
   for (const std::string name : {"x.ZIP", "x.Zip", "x.tar.gz", "x.tgz", "x", "x.zip.gz"}) {
     SCOPED_TRACE(name);
@@ -128,10 +112,8 @@ TEST(TarTest, EveryNameButDotZipGoesToTar) {
 
 TEST(TarTest, ArgumentsStreamsAndWorkingDirectory) {
   test::ScratchDir scratch;
-  const std::string bin = scratch / "bin";
-  std::filesystem::create_directories(bin);
   const std::string log = scratch / "log";
-  WriteFakeTar(bin + "/tar", log);
+  const std::string bin = FakeTarDir(scratch / "bin", log);
   const std::string archive = "rel 'quoted' \"x\" $HOME;*.tar.gz";
   const std::string outputDir = "out dir/ with blanks ";
   ScopedCwd cwd(scratch.path());

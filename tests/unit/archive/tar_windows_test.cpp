@@ -12,7 +12,9 @@ namespace orvane::archive {
 namespace {
 
 using test::Exists;
+using test::Lines;
 using test::ReadFile;
+using test::ScopedCwd;
 using test::WriteFile;
 
 const char* kNotFound = "exec: \"tar\": executable file not found in %PATH%";
@@ -33,29 +35,6 @@ class ScopedEnv {
   const wchar_t* name_;
   std::optional<std::string> old_;
 };
-
-class ScopedCwd {
- public:
-  explicit ScopedCwd(const std::string& dir) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~ScopedCwd() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::string Lower(std::string text) {
   for (char& c : text) {
