@@ -8,6 +8,7 @@
 
 #include "support/fixtures.h"
 #include "support/process.h"
+#include "support/release_run_fixture.h"
 #include "support/scratch.h"
 
 namespace orvane::test {
@@ -50,40 +51,14 @@ CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
   return RunTool(all, options);
 }
 
-// Routes answering the release configuration request with `releaseConfig`.
-std::string Routes(const std::string& releaseConfig) {
-  std::string escaped;
-  for (char c : releaseConfig) {
-    if (c == '"' || c == '\\') escaped += '\\';
-    if (c == '\n') {
-      escaped += "\\n";
-      continue;
-    }
-    escaped += c;
-  }
-  return R"({"/downloads": {"body": ")" + escaped + R"("}})";
-}
-
-class RunTest : public ::testing::Test {
- protected:
-  ScratchDir scratch;
-  std::string files = scratch / "files";
-  std::string out = scratch / "out";
-  void SetUp() override { ASSERT_EQ(RunCommand({"mkdir", "-p", files, out}).exitStatus, 0); }
-  // A server that serves the scratch folder, so links to {base}/files/NAME reach `files`.
-  ServerOptions ServingScratch() const {
-    ServerOptions options;
-    options.root = scratch.path();
-    return options;
-  }
-};
+class RunTest : public ReleaseRunFixture {};
 
 TEST_F(RunTest, FetchesZipAndTarGzReleasesThenSkipsThemOnTheNextRun) {
   MakeZipRelease(files + "/orvanedb-linux-x86_64-2.6.1.zip", "orvanedb-linux-x86_64-2.6.1");
   MakeTarGzRelease(scratch, files + "/orvanedb-linux-x86_64-2.4.9.tar.gz",
                    "orvanedb-linux-x86_64-2.4.9.tar");
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(Routes(R"({
+  server.SetRoutes(ReleaseConfigRoutes(R"({
     "2.6": {"version": "2.6.1", "downloads": {"linux_x86_64": "{base}/files/orvanedb-linux-x86_64-2.6.1.zip"}},
     "2.4": {"version": "2.4.9", "downloads": {"linux_x86_64": "{base}/files/orvanedb-linux-x86_64-2.4.9.tar.gz"}}
   })"));
@@ -114,9 +89,9 @@ TEST_F(RunTest, WorkedExampleWithTheDefaultOutput) {
   const std::string name = "orvanedb-win32-x86_64-2008plus-2.6.1";
   MakeZipRelease(files + "/" + name + ".zip", name);
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(
-      Routes(R"({"2.6": {"version": "2.6.1", "downloads": {"win32_x86_64": "{base}/files/)" + name +
-             R"(.zip"}}})"));
+  server.SetRoutes(ReleaseConfigRoutes(
+      R"({"2.6": {"version": "2.6.1", "downloads": {"win32_x86_64": "{base}/files/)" + name +
+      R"(.zip"}}})"));
 
   const CommandResult first = Fetch(server, {"-os", "win32", "-arch", "x86_64", "-verbose"}, out);
   EXPECT_EQ(first.out, "Getting release configuration from " + server.base() +
@@ -145,7 +120,7 @@ TEST_F(RunTest, WorkedExampleWithTheDefaultOutput) {
 // also shows how "version" values print.
 TEST_F(RunTest, MinVersionComparesBytesAndVersionsPrintByTheirKind) {
   ReleaseServer server;
-  server.SetRoutes(Routes(R"({
+  server.SetRoutes(ReleaseConfigRoutes(R"({
     "2.6": {"version": 2.6, "downloads": {}},
     "2.6.1": {"version": "2.6.1", "downloads": {}},
     "3.0": {"version": 3, "downloads": {}},
@@ -180,7 +155,7 @@ TEST_F(RunTest, MinVersionComparesBytesAndVersionsPrintByTheirKind) {
 TEST_F(RunTest, AFailingReleaseDoesNotStopTheWalk) {
   MakeZipRelease(files + "/good-1.0.zip", "good-1.0");
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(Routes(R"({
+  server.SetRoutes(ReleaseConfigRoutes(R"({
     "1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/missing-1.0.zip"}},
     "1.1": {"version": "1.1", "downloads": {"linux_x86_64": "{base}/files/good-1.0.zip"}},
     "1.2": "not an entry",
@@ -241,7 +216,7 @@ TEST_F(RunTest, ThePasswordOfAHostnameIsNeverPrinted) {
 TEST_F(RunTest, OutputDirectoryForms) {
   MakeZipRelease(files + "/rel-1.0.zip", "rel-1.0");
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(Routes(
+  server.SetRoutes(ReleaseConfigRoutes(
       R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.zip"}}})"));
 
   const CommandResult empty =
@@ -275,7 +250,7 @@ TEST_F(RunTest, TarStartsWithDefaultSignalHandling) {
   WriteFile(bin + "/tar", "#!/bin/sh\n/bin/grep SigIgn /proc/self/status > \"$4/sigign\"\n");
   ASSERT_EQ(RunCommand({"chmod", "755", bin + "/tar"}).exitStatus, 0);
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(Routes(
+  server.SetRoutes(ReleaseConfigRoutes(
       R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})"));
   const CommandResult run =
       Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out}, "", {{"PATH", bin}});

@@ -7,19 +7,35 @@
 
 namespace orvane::test {
 
+CommandResult MakeCertFolder(const std::string& dir) {
+  return RunCommand({ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/make_certs.py", dir});
+}
+
 const TestCerts& TestCerts::Get() {
   static const TestCerts certs = [] {
     static ScratchDir scratch;  // lives for the whole test process
     TestCerts made;
     made.dir = scratch.path();
-    const CommandResult result =
-        RunCommand({ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/make_certs.py", made.dir});
+    const CommandResult result = MakeCertFolder(made.dir);
     if (result.exitStatus != 0) throw std::runtime_error("make_certs.py failed: " + result.err);
     made.ca = made.dir + "/ca.pem";
     made.otherCa = made.dir + "/other-ca.pem";
     return made;
   }();
   return certs;
+}
+
+std::string ReleaseConfigRoutes(const std::string& releaseConfig) {
+  std::string escaped;
+  for (char c : releaseConfig) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    if (c == '\n') {
+      escaped += "\\n";
+      continue;
+    }
+    escaped += c;
+  }
+  return R"({"/downloads": {"body": ")" + escaped + R"("}})";
 }
 
 void TrustTestCaDirectly() {

@@ -21,6 +21,10 @@ struct TestCerts {
   static const TestCerts& Get();
 };
 
+// Runs make_certs.py into `dir`: certificates of the TestCerts names under a CA of their own,
+// which nothing trusts (a ServerOptions::certDir).
+CommandResult MakeCertFolder(const std::string& dir);
+
 struct ServerOptions {
   bool tls = true;
   std::string host = "127.0.0.1";
@@ -51,6 +55,9 @@ class ReleaseServer {
   std::unique_ptr<BackgroundProcess> process_;
   int port_ = 0;
 };
+
+// Routes answering the release configuration request ("/downloads") with `releaseConfig`.
+std::string ReleaseConfigRoutes(const std::string& releaseConfig);
 
 // Makes this test process's default HTTPS client trust exactly the test CA and go direct. The
 // client reads these once, so call it before the first request (e.g. in SetUpTestSuite).

@@ -8,6 +8,7 @@
 
 #include "support/fixtures.h"
 #include "support/process.h"
+#include "support/release_run_fixture.h"
 #include "support/scratch.h"
 #include "wine/wine_support.h"
 
@@ -32,30 +33,8 @@ void MakeZip(const std::string& zipPath, const std::vector<std::string>& names) 
   ASSERT_EQ(made.exitStatus, 0) << made.err;
 }
 
-// Routes answering the release configuration request with `releaseConfig` (no line breaks).
-std::string Routes(const std::string& releaseConfig) {
-  std::string escaped;
-  for (char c : releaseConfig) {
-    if (c == '"' || c == '\\') escaped += '\\';
-    escaped += c;
-  }
-  return R"({"/downloads": {"body": ")" + escaped + R"("}})";
-}
-
-class WindowsRunTest : public ::testing::Test {
+class WindowsRunTest : public ReleaseRunFixture {
  protected:
-  ScratchDir scratch;
-  std::string files = scratch / "files";
-  std::string out = scratch / "out";
-
-  void SetUp() override { ASSERT_EQ(RunCommand({"mkdir", "-p", files, out}).exitStatus, 0); }
-
-  ServerOptions ServingScratch() const {
-    ServerOptions options;
-    options.root = scratch.path();
-    return options;
-  }
-
   // The tool under wine against `server`, without any proxy; `env` changes more.
   CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
                       const std::string& program = "",
@@ -78,10 +57,10 @@ TEST_F(WindowsRunTest, FetchesAndUnpacksAZipReleaseUnderTheSuffixedKey) {
   const std::string name = "orvanedb-win32-x86_64-2008plus-2.6.1";
   MakeZip(files + "/" + name + ".zip", {name + "/", name + "/bin/orvaned.exe", name + "/README"});
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(Routes(R"({"2.6": {"version": "2.6.1", "downloads": {)"
-                          R"("win32_x86_64": "{base}/files/unsuffixed.zip", )"
-                          R"("win32_x86_64-2008plus": "{base}/files/)" +
-                          name + R"(.zip"}}})"));
+  server.SetRoutes(ReleaseConfigRoutes(R"({"2.6": {"version": "2.6.1", "downloads": {)"
+                                       R"("win32_x86_64": "{base}/files/unsuffixed.zip", )"
+                                       R"("win32_x86_64-2008plus": "{base}/files/)" +
+                                       name + R"(.zip"}}})"));
 
   const CommandResult first =
       Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", out, "-verbose"});
@@ -116,7 +95,7 @@ TEST_F(WindowsRunTest, AnOlderWindowsVersionGivesTheKeyWithoutSuffix) {
   ASSERT_EQ(set.exitStatus, 0) << set.out << set.err;
 
   ReleaseServer server;
-  server.SetRoutes(Routes(R"({"2.6": {"version": "2.6.1", "downloads": {}}})"));
+  server.SetRoutes(ReleaseConfigRoutes(R"({"2.6": {"version": "2.6.1", "downloads": {}}})"));
   const CommandResult onVista = Fetch(server, {"-os", "win32", "-arch", "x86_64"}, program);
   EXPECT_EQ(onVista.out, "2.6.1 does not have a win32_x86_64 platform.\n");
   const CommandResult onSeven = Fetch(server, {"-os", "win32", "-arch", "x86_64"});
@@ -125,14 +104,11 @@ TEST_F(WindowsRunTest, AnOlderWindowsVersionGivesTheKeyWithoutSuffix) {
 
 TEST_F(WindowsRunTest, AnUntrustedServerCertificateFailsTheRequest) {
   // A CA of its own, which the prefix has never seen.
-  ASSERT_EQ(RunCommand(
-                {ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/make_certs.py", scratch / "certs"})
-                .exitStatus,
-            0);
+  ASSERT_EQ(MakeCertFolder(scratch / "certs").exitStatus, 0);
   ServerOptions options;
   options.certDir = scratch / "certs";
   ReleaseServer server(options);
-  server.SetRoutes(Routes(R"({})"));
+  server.SetRoutes(ReleaseConfigRoutes(R"({})"));
   const CommandResult run = Fetch(server, {"-os", "win32", "-arch", "x86_64"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, "Failed to download release configuration from " + server.base() +
@@ -147,7 +123,8 @@ TEST_F(WindowsRunTest, ZipEntriesWithBackslashOrColonAreRefused) {
           {"rel-1.0/", "rel-1.0/first.txt", "a\\b.txt", "rel-1.0/last.txt"});
   MakeZip(files + "/rel-2.0.zip", {"rel-2.0/", "C:f.txt"});
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(Routes(R"({"1.0": {"version": "1.0", "downloads": )"
+  server.SetRoutes(
+      ReleaseConfigRoutes(R"({"1.0": {"version": "1.0", "downloads": )"
                           R"({"win32_x86_64-2008plus": "{base}/files/rel-1.0.zip"}}, )"
                           R"("2.0": {"version": "2.0", "downloads": )"
                           R"({"win32_x86_64-2008plus": "{base}/files/rel-2.0.zip"}}})"));
@@ -175,7 +152,8 @@ TEST_F(WindowsRunTest, OtherArchivesGoToTheTarOnThePath) {
   WriteFile(files + "/rel-1.0.tar.gz", "not really a tarball");
   WriteFile(files + "/rel-2.0.tar.gz", "not really a tarball");
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(Routes(R"({"1.0": {"version": "1.0", "downloads": )"
+  server.SetRoutes(
+      ReleaseConfigRoutes(R"({"1.0": {"version": "1.0", "downloads": )"
                           R"({"win32_x86_64-2008plus": "{base}/files/rel-1.0.tar.gz"}}})"));
   const std::string log = scratch / "tar.log";
   const CommandResult run = Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", out}, "",
@@ -189,7 +167,8 @@ TEST_F(WindowsRunTest, OtherArchivesGoToTheTarOnThePath) {
   EXPECT_FALSE(Exists(out + "/rel-1.0.tar.gz"));
 
   // A failing tar leaves the archive.
-  server.SetRoutes(Routes(R"({"2.0": {"version": "2.0", "downloads": )"
+  server.SetRoutes(
+      ReleaseConfigRoutes(R"({"2.0": {"version": "2.0", "downloads": )"
                           R"({"win32_x86_64-2008plus": "{base}/files/rel-2.0.tar.gz"}}})"));
   const CommandResult failing =
       Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", out}, "",

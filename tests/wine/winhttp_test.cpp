@@ -235,10 +235,7 @@ TEST_F(WinHttpTest, CertificateFailuresAreNamed) {
 TEST_F(WinHttpTest, UntrustedCertificateIsSignedByUnknownAuthority) {
   // A CA of its own, which the prefix has never seen.
   ScratchDir scratch;
-  ASSERT_EQ(RunCommand(
-                {ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/make_certs.py", scratch / "certs"})
-                .exitStatus,
-            0);
+  ASSERT_EQ(MakeCertFolder(scratch / "certs").exitStatus, 0);
   ServerOptions options;
   options.certDir = scratch / "certs";
   ReleaseServer server(options);
