@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace orvane::test {
@@ -13,11 +14,15 @@ CommandResult MakeCertFolder(const std::string& dir) {
 
 const TestCerts& TestCerts::Get() {
   static const TestCerts certs = [] {
-    static ScratchDir scratch;  // lives for the whole test process
     TestCerts made;
-    made.dir = scratch.path();
-    const CommandResult result = MakeCertFolder(made.dir);
-    if (result.exitStatus != 0) throw std::runtime_error("make_certs.py failed: " + result.err);
+    if (const char* shared = std::getenv("ORVANE_TEST_CERTS"); shared != nullptr && *shared) {
+      made.dir = shared;  // made once for a whole suite by its set-up step
+    } else {
+      static ScratchDir scratch;  // lives for the whole test process
+      made.dir = scratch.path();
+      const CommandResult result = MakeCertFolder(made.dir);
+      if (result.exitStatus != 0) throw std::runtime_error("make_certs.py failed: " + result.err);
+    }
     made.ca = made.dir + "/ca.pem";
     made.otherCa = made.dir + "/other-ca.pem";
     return made;

@@ -11,7 +11,8 @@
 
 namespace orvane::test {
 
-// Made once per test process by tests/fixtures/make_certs.py.
+// Made once per test process by tests/fixtures/make_certs.py, or taken from the folder named by
+// ORVANE_TEST_CERTS when a suite's set-up step made them for all its tests.
 struct TestCerts {
   std::string dir;
   std::string ca;       // the CA that signed server, expired, wrongname, ipv4only

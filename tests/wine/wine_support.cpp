@@ -1,5 +1,6 @@
 #include "wine/wine_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -24,6 +25,10 @@ CommandResult RunWindows(const std::vector<std::string>& argv, const CommandOpti
 }
 
 void TrustInPrefix(const std::string& pemPath) {
+  // Under ctest the suite's set-up step has trusted the shared test CA already, alone: wine
+  // can lose a root that one process adds while others start up in the same prefix.
+  const char* shared = std::getenv("ORVANE_TEST_CERTS");
+  if (shared != nullptr && *shared && pemPath == std::string(shared) + "/ca.pem") return;
   const CommandResult added = RunWindows({WindowsProgram("trust_ca.exe"), pemPath});
   if (added.exitStatus != 0) {
     throw std::runtime_error("trust_ca.exe failed: " + added.out + added.err);
