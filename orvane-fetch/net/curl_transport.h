@@ -20,8 +20,7 @@ struct CurlSettings {
   std::shared_ptr<X509_STORE> roots;
 };
 
-class CurlTransport final : public Transport,
-                            public std::enable_shared_from_this<CurlTransport> {
+class CurlTransport final : public Transport, public std::enable_shared_from_this<CurlTransport> {
  public:
   static std::shared_ptr<CurlTransport> Create(CurlSettings settings);
   ~CurlTransport() override;

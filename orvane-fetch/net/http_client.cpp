@@ -101,8 +101,7 @@ const char* UserAgent() {
 
 HttpClient& HttpClient::Default() {
   // Never destroyed: responses may outlive main's locals, and the transports need no tidy exit.
-  static HttpClient* client =
-      new HttpClient(true, NewTransport(TransportSettings{true, nullptr}));
+  static HttpClient* client = new HttpClient(true, NewTransport(TransportSettings{true, nullptr}));
   return *client;
 }
 
