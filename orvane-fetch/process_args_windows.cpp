@@ -1,5 +1,5 @@
-// windows.h first: shellapi.h relies on its types.
-#include <windows.h>
+// windows.h (through windows_api.h) first: shellapi.h relies on its types.
+#include "base/windows_api.h"
 
 #include <shellapi.h>
 
@@ -7,15 +7,6 @@
 
 namespace orvane {
 namespace {
-
-std::string ToUtf8(const wchar_t* wide) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), size, nullptr, nullptr);
-  out.pop_back();  // the terminating NUL
-  return out;
-}
 
 struct LocalFreeGuard {
   wchar_t** pointer;
@@ -34,7 +25,7 @@ std::vector<std::string> ProcessArguments(int argc, char** argv) {
   }
   const LocalFreeGuard guard{wide};
   std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(ToUtf8(wide[i]));
+  for (int i = 0; i < count; ++i) args.push_back(windows::Utf8(wide[i]));
   return args;
 }
 

@@ -40,6 +40,9 @@ class OwnedHandle {
 // UTF-8 to wide text; bytes outside valid UTF-8 become U+FFFD.
 std::wstring Wide(std::string_view text);
 std::string Utf8(std::wstring_view text);
+// Bytes to wide text one to one, each byte keeping its value: for the texts handed to WinHTTP
+// and Schannel as they stand (host names, request targets, header fields), ASCII in practice.
+std::wstring WidenBytes(std::string_view bytes);
 
 // The value of an environment variable; empty when it is unset.
 std::string EnvironmentValue(const wchar_t* name);

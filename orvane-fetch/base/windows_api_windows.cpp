@@ -30,6 +30,13 @@ std::wstring Wide(std::string_view text) {
   return std::wstring(units.begin(), units.end());
 }
 
+std::wstring WidenBytes(std::string_view bytes) {
+  std::wstring out;
+  out.reserve(bytes.size());
+  for (char c : bytes) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+  return out;
+}
+
 std::string Utf8(std::wstring_view text) {
   return Utf8FromUtf16(std::u16string(text.begin(), text.end()));
 }

@@ -13,17 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/windows_api.h"
 #include "net/certificate_names.h"
 #include "net/url.h"
 
 namespace orvane::net {
 namespace {
-
-std::wstring Widen(std::string_view s) {
-  std::wstring out;
-  for (char c : s) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Narrow(std::wstring_view s) {
   std::string out;
@@ -247,7 +242,7 @@ CertPtr ProbeServerCertificate(const std::string& host, const std::string& port,
   if (!cred.ok()) return nullptr;
   Context context(sspi);
   // No server name for an IP address, as in the request itself.
-  std::wstring name = Widen(host);
+  std::wstring name = windows::WidenBytes(host);
   wchar_t* target = IsIpLiteral(host) ? nullptr : name.data();
   const DWORD wanted = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                        ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM | ISC_REQ_MANUAL_CRED_VALIDATION;
@@ -320,7 +315,7 @@ Error CertificateVerdict(PCCERT_CONTEXT cert, const std::string& host) {
   if ((trust & CERT_TRUST_IS_NOT_VALID_FOR_USAGE) != 0) {
     return Error::Text("x509: certificate specifies an incompatible key usage");
   }
-  std::wstring name = Widen(host);
+  std::wstring name = windows::WidenBytes(host);
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl = {};
   ssl.cbSize = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;

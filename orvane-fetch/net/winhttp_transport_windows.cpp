@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/url_text.h"
+#include "base/windows_api.h"
 #include "net/header_text.h"
 #include "net/http_client.h"
 #include "net/tls_probe_windows.h"
@@ -58,16 +59,7 @@ struct ChainFree {
 };
 using ChainPtr = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
 
-// Bytes to UTF-16 one to one: every text handed to WinHTTP here (escaped targets, header
-// fields, host names) is ASCII in practice, and a byte outside it keeps its value.
-std::wstring Widen(std::string_view s) {
-  std::wstring out;
-  out.reserve(s.size());
-  for (char c : s) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// The reverse of Widen; a unit above 0xFF (which WinHTTP should never hand back for bytes it
+// The reverse of WidenBytes; a unit above 0xFF (which WinHTTP should never hand back for bytes it
 // read) is encoded as UTF-8.
 std::string Narrow(std::wstring_view s) {
   std::string out;
@@ -167,9 +159,9 @@ class WinHttpTransport final : public Transport,
 
  private:
   HINTERNET Open(const std::string& proxy) const {
-    const std::wstring proxyName = Widen(proxy);
+    const std::wstring proxyName = windows::WidenBytes(proxy);
     Handle session(WinHttpOpen(
-        Widen(UserAgent()).c_str(),
+        windows::WidenBytes(UserAgent()).c_str(),
         proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
         proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxyName.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return nullptr;
@@ -380,8 +372,8 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
   // WinHTTP would take port 0 for the scheme's default and cut larger numbers to 16 bits.
   const int port = PortNumber(port_);
   if (port == 0) return Error::Text("connect " + hostPort_ + ": invalid port");
-  connect_.reset(
-      WinHttpConnect(session, Widen(host_).c_str(), static_cast<INTERNET_PORT>(port), 0));
+  connect_.reset(WinHttpConnect(session, windows::WidenBytes(host_).c_str(),
+                                static_cast<INTERNET_PORT>(port), 0));
   if (!connect_) return Failure(GetLastError());
 
   // WinHTTP writes the absolute form itself for a plain request through a proxy.
@@ -389,8 +381,9 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
   const std::string target = plainViaProxy ? request.url.RequestUri() : request.target;
   DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
   if (https_) flags |= WINHTTP_FLAG_SECURE;
-  request_.reset(WinHttpOpenRequest(connect_.get(), L"GET", Widen(target).c_str(), nullptr,
-                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+  request_.reset(WinHttpOpenRequest(connect_.get(), L"GET", windows::WidenBytes(target).c_str(),
+                                    nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                    flags));
   if (!request_) return Failure(GetLastError());
 
   const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&progress_);
@@ -422,15 +415,16 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
       // WinHTTP makes the tunnel request itself; Windows sends these Basic credentials with it
       // (wine's WinHTTP leaves them out).
       if (!WinHttpSetCredentials(request_.get(), WINHTTP_AUTH_TARGET_PROXY,
-                                 WINHTTP_AUTH_SCHEME_BASIC, Widen(request.proxy->user).c_str(),
-                                 Widen(request.proxy->password).c_str(), nullptr)) {
+                                 WINHTTP_AUTH_SCHEME_BASIC,
+                                 windows::WidenBytes(request.proxy->user).c_str(),
+                                 windows::WidenBytes(request.proxy->password).c_str(), nullptr)) {
         return Failure(GetLastError());
       }
     }
   }
 
   for (const std::string& line : request.headers) {
-    const std::wstring wide = Widen(line);
+    const std::wstring wide = windows::WidenBytes(line);
     if (!WinHttpAddRequestHeaders(request_.get(), wide.c_str(), static_cast<DWORD>(wide.size()),
                                   WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
       return Failure(GetLastError());
