@@ -16,14 +16,7 @@ namespace {
 
 // Makes a zip at `zipPath` holding `folder/` with one file `folder/README`.
 void MakeZipRelease(const std::string& zipPath, const std::string& folder) {
-  const CommandResult made =
-      RunCommand({ORVANE_PYTHON, "-c",
-                  "import sys, zipfile\n"
-                  "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                  "    z.writestr(sys.argv[2] + '/', '')\n"
-                  "    z.writestr(sys.argv[2] + '/README', 'release ' + sys.argv[2] + '\\n')\n",
-                  zipPath, folder});
-  ASSERT_EQ(made.exitStatus, 0) << made.err;
+  MakeZip(zipPath, {{folder + "/", ""}, {folder + "/README", "release " + folder + "\n"}});
 }
 
 void MakeTarGzRelease(const ScratchDir& scratch, const std::string& tgzPath,

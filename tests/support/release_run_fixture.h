@@ -6,12 +6,33 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/fixtures.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
 namespace orvane::test {
+
+// Makes a deflated zip at `zipPath` from (name, content) pairs, in order; a name ending in "/" is
+// a folder. Names are stored as given, backslashes and colons included.
+inline void MakeZip(const std::string& zipPath,
+                    const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<std::string> argv{
+      ORVANE_PYTHON, "-c",
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    for n, c in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+      "        z.writestr(n, c)\n",
+      zipPath};
+  for (const auto& [name, content] : entries) {
+    argv.push_back(name);
+    argv.push_back(content);
+  }
+  const CommandResult made = RunCommand(argv);
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+}
 
 class ReleaseRunFixture : public ::testing::Test {
  protected:

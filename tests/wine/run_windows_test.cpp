@@ -20,17 +20,12 @@ using wine::RunWindowsTool;
 
 // Makes a zip at `zipPath` whose entries are `names` (a name ending in "/" is a folder; a file
 // holds "content of NAME").
-void MakeZip(const std::string& zipPath, const std::vector<std::string>& names) {
-  std::vector<std::string> argv{
-      ORVANE_PYTHON, "-c",
-      "import sys, zipfile\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-      "    for n in sys.argv[2:]:\n"
-      "        z.writestr(n, '' if n.endswith('/') else 'content of ' + n)\n",
-      zipPath};
-  argv.insert(argv.end(), names.begin(), names.end());
-  const CommandResult made = RunCommand(argv);
-  ASSERT_EQ(made.exitStatus, 0) << made.err;
+void MakeZipOfNames(const std::string& zipPath, const std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const std::string& name : names) {
+    entries.emplace_back(name, name.ends_with('/') ? "" : "content of " + name);
+  }
+  MakeZip(zipPath, entries);
 }
 
 class WindowsRunTest : public ReleaseRunFixture {
@@ -55,7 +50,8 @@ class WindowsRunTest : public ReleaseRunFixture {
 TEST_F(WindowsRunTest, FetchesAndUnpacksAZipReleaseUnderTheSuffixedKey) {
   wine::TrustInPrefix(TestCerts::Get().ca);
   const std::string name = "orvanedb-win32-x86_64-2008plus-2.6.1";
-  MakeZip(files + "/" + name + ".zip", {name + "/", name + "/bin/orvaned.exe", name + "/README"});
+  MakeZipOfNames(files + "/" + name + ".zip",
+                 {name + "/", name + "/bin/orvaned.exe", name + "/README"});
   ReleaseServer server(ServingScratch());
   server.SetRoutes(ReleaseConfigRoutes(R"({"2.6": {"version": "2.6.1", "downloads": {)"
                                        R"("win32_x86_64": "{base}/files/unsuffixed.zip", )"
@@ -119,9 +115,9 @@ TEST_F(WindowsRunTest, AnUntrustedServerCertificateFailsTheRequest) {
 
 TEST_F(WindowsRunTest, ZipEntriesWithBackslashOrColonAreRefused) {
   wine::TrustInPrefix(TestCerts::Get().ca);
-  MakeZip(files + "/rel-1.0.zip",
-          {"rel-1.0/", "rel-1.0/first.txt", "a\\b.txt", "rel-1.0/last.txt"});
-  MakeZip(files + "/rel-2.0.zip", {"rel-2.0/", "C:f.txt"});
+  MakeZipOfNames(files + "/rel-1.0.zip",
+                 {"rel-1.0/", "rel-1.0/first.txt", "a\\b.txt", "rel-1.0/last.txt"});
+  MakeZipOfNames(files + "/rel-2.0.zip", {"rel-2.0/", "C:f.txt"});
   ReleaseServer server(ServingScratch());
   server.SetRoutes(
       ReleaseConfigRoutes(R"({"1.0": {"version": "1.0", "downloads": )"
