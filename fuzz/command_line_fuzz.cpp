@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/options.h"
 #include "base/quote_text.h"
-#include "options.h"
 
 namespace {
 

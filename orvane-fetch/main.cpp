@@ -2,13 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "app/platform_key.h"
+#include "app/run.h"
 #include "base/output.h"
-#include "host_check.h"
-#include "options.h"
-#include "platform_key.h"
-#include "process_args.h"
-#include "process_setup.h"
-#include "run.h"
+#include "host/host_check.h"
+#include "host/process_args.h"
+#include "host/process_setup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform_key.h"
+#include "app/platform_key.h"
 
 #include <gtest/gtest.h>
 

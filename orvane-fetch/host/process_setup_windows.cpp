@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "process_setup.h"
+#include "host/process_setup.h"
 
 namespace orvane {
 

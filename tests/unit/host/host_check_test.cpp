@@ -1,4 +1,4 @@
-#include "host_check.h"
+#include "host/host_check.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform_key.h"
+#include "app/platform_key.h"
 
 namespace orvane {
 namespace {

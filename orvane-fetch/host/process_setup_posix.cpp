@@ -1,6 +1,6 @@
 #include <csignal>
 
-#include "process_setup.h"
+#include "host/process_setup.h"
 
 namespace orvane {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "process_setup.h"
+#include "host/process_setup.h"
 #include "support/scratch.h"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "process_args.h"
+#include "host/process_args.h"
 
 namespace orvane {
 

@@ -3,7 +3,7 @@
 
 #include <shellapi.h>
 
-#include "process_args.h"
+#include "host/process_args.h"
 
 namespace orvane {
 namespace {
