@@ -6,7 +6,7 @@
 
 #include "archive/zip_extract.h"
 #include "archive/zip_reader.h"
-#include "base/host.h"
+#include "base/path.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -4,7 +4,6 @@
 #include "archive/zip_extract.h"
 #include "archive/zip_reader.h"
 #include "base/file.h"
-#include "base/host.h"
 #include "base/path.h"
 
 namespace orvane {

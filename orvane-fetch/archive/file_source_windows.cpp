@@ -1,5 +1,5 @@
 #include "archive/byte_source.h"
-#include "base/windows_api.h"
+#include "base/windows_api_windows.h"
 
 namespace orvane::archive {
 

@@ -1,10 +1,10 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/command_line.h"
 #include "archive/program_lookup.h"
 #include "archive/tar.h"
-#include "base/windows_api.h"
+#include "archive/windows_command_line.h"
+#include "base/windows_api_windows.h"
 
 namespace orvane::archive {
 

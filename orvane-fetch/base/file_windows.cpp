@@ -1,7 +1,7 @@
 #include <string_view>
 
 #include "base/file.h"
-#include "base/windows_api.h"
+#include "base/windows_api_windows.h"
 
 namespace orvane {
 

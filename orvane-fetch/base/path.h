@@ -20,4 +20,12 @@ std::string_view LastExtension(std::string_view path);
 // The text up to and including the last "/", cleaned; "." when there is no "/".
 std::string ParentDir(std::string_view path);
 
+// Whether the host's own file API also takes "\\" (and a drive's ":") as a separator, which
+// changes how names from outside are judged; the path operations above never do.
+#ifdef _WIN32
+inline constexpr bool kHostHasBackslashSeparator = true;
+#else
+inline constexpr bool kHostHasBackslashSeparator = false;
+#endif
+
 }  // namespace orvane

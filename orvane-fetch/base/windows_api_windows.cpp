@@ -1,4 +1,4 @@
-#include "base/windows_api.h"
+#include "base/windows_api_windows.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // windows.h (through windows_api.h) first: shellapi.h relies on its types.
-#include "base/windows_api.h"
+#include "base/windows_api_windows.h"
 
 #include <shellapi.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/windows_api.h"
+#include "base/windows_api_windows.h"
 #include "net/certificate_names.h"
 #include "net/url.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/url_text.h"
-#include "base/windows_api.h"
+#include "base/windows_api_windows.h"
 #include "net/header_text.h"
 #include "net/http_client.h"
 #include "net/tls_probe_windows.h"

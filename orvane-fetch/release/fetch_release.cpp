@@ -3,7 +3,6 @@
 #include "archive/extract.h"
 #include "base/file.h"
 #include "base/format.h"
-#include "base/host.h"
 #include "base/output.h"
 #include "base/path.h"
 #include "release/download.h"

@@ -3,7 +3,7 @@
 #include "archive/entry_name.h"
 #include "archive/extract.h"
 #include "base/file.h"
-#include "base/windows_api.h"
+#include "base/windows_api_windows.h"
 #include "unit/archive/extract_fixture.h"
 
 namespace orvane {

@@ -5,7 +5,7 @@
 
 #include "archive/extract.h"
 #include "archive/tar.h"
-#include "base/windows_api.h"
+#include "base/windows_api_windows.h"
 #include "support/scratch.h"
 
 namespace orvane::archive {

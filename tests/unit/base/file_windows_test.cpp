@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "base/file.h"
-#include "base/windows_api.h"
+#include "base/windows_api_windows.h"
 #include "support/scratch.h"
 
 namespace orvane {

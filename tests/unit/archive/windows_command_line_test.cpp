@@ -1,4 +1,4 @@
-#include "archive/command_line.h"
+#include "archive/windows_command_line.h"
 
 #include <gtest/gtest.h>
 
