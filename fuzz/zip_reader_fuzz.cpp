@@ -9,6 +9,7 @@
 #include "archive/entry_name.h"
 #include "archive/zip_reader.h"
 #include "base/path.h"
+#include "base/quote_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvane;
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < zip.Entries().size(); ++i) {
     const std::string& name = zip.Entries()[i].name;
     if (!archive::IsUnsafeEntryName(name, true)) (void)PathJoin("out", name);
-    (void)archive::QuoteName(name);
+    (void)QuoteBytes(name);
     const Result<Reader*> stream = zip.OpenEntry(i);
     if (stream.error) continue;
     // Deflate expands at most about 1032:1, so reading to the end stays bounded.

@@ -1,6 +1,7 @@
 #include "archive/entry_name.h"
 
 #include "base/path.h"
+#include "base/quote_text.h"
 
 namespace orvane::archive {
 
@@ -36,23 +37,7 @@ bool IsUnsafeEntryName(std::string_view name, bool backslashSeparates) {
 }
 
 std::string QuoteName(std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text = "\"";
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      text += '\\';
-      text += c;
-    } else if (byte < 0x20 || byte >= 0x7f) {
-      text += "\\x";
-      text += kHex[byte >> 4];
-      text += kHex[byte & 0xf];
-    } else {
-      text += c;
-    }
-  }
-  text += '"';
-  return text;
+  return QuoteBytes(name);
 }
 
 }  // namespace orvane::archive

@@ -12,8 +12,7 @@ namespace orvane::archive {
 // element other than "." and ".." that ends in a dot or a blank.
 bool IsUnsafeEntryName(std::string_view name, bool backslashSeparates);
 
-// The name between double quotes, with quotes, backslashes and bytes outside printable ASCII
-// escaped, so that a hostile name cannot disturb the terminal that shows the error.
+// The name as QuoteBytes (base/quote_text.h) shows it.
 std::string QuoteName(std::string_view name);
 
 }  // namespace orvane::archive

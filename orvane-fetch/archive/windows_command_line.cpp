@@ -1,6 +1,6 @@
 #include "archive/windows_command_line.h"
 
-#include "archive/entry_name.h"
+#include "base/quote_text.h"
 
 namespace orvane::archive {
 
@@ -51,7 +51,7 @@ Result<std::string> BatchCommandLine(std::string_view batchPath,
   parts.insert(parts.end(), args.begin(), args.end());
   for (const std::string_view part : parts) {
     if (part.find_first_of("\"%\r\n") != std::string_view::npos) {
-      return {"", Error::Text("the argument " + QuoteName(part) +
+      return {"", Error::Text("the argument " + QuoteBytes(part) +
                               " cannot be passed to a batch file safely")};
     }
     if (!inner.empty()) inner += ' ';

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/wide_text.h"
+#include "base/quote_text.h"
+#include "base/utf8.h"
 
 namespace orvane::json {
 namespace {
@@ -35,90 +36,6 @@ constexpr std::array<bool, 256> kPlainStringByte = [] {
   for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\';
   return table;
 }();
-
-void AppendHex(std::string& out, unsigned value, int digits) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
-}
-
-// The offending byte between single quotes, read as the code point of the same value: printable
-// characters as themselves (in UTF-8), the rest as the escape a quoted text would use.
-std::string QuoteByte(unsigned char c) {
-  std::string quoted = "'";
-  switch (c) {
-    case '\'':
-      quoted += "\\'";
-      break;
-    case '\\':
-      quoted += "\\\\";
-      break;
-    case '\a':
-      quoted += "\\a";
-      break;
-    case '\b':
-      quoted += "\\b";
-      break;
-    case '\f':
-      quoted += "\\f";
-      break;
-    case '\n':
-      quoted += "\\n";
-      break;
-    case '\r':
-      quoted += "\\r";
-      break;
-    case '\t':
-      quoted += "\\t";
-      break;
-    case '\v':
-      quoted += "\\v";
-      break;
-    default:
-      if (c < 0x20 || c == 0x7F) {
-        quoted += "\\x";
-        AppendHex(quoted, c, 2);
-      } else if (c < 0x7F) {
-        quoted += static_cast<char>(c);
-      } else if (c <= 0xA0 || c == 0xAD) {
-        // C1 controls, the no-break space and the soft hyphen do not print visibly.
-        quoted += "\\u";
-        AppendHex(quoted, c, 4);
-      } else {
-        AppendUtf8(quoted, c);
-      }
-  }
-  quoted += '\'';
-  return quoted;
-}
-
-// Length of the valid UTF-8 sequence that starts at the byte `p[0]` (0x80 or above); 0 when
-// that byte begins none (stray continuation byte, overlong form, surrogate, beyond U+10FFFF or
-// cut short).
-std::size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
-  const unsigned char lead = p[0];
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (static_cast<std::size_t>(end - p) < length) return 0;
-  if (p[1] < low || p[1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
 
 // Whether an out-of-range number lies beyond the largest double rather than below the smallest:
 // the decimal exponent of its first significant digit decides, which is far from zero either way.
@@ -176,6 +93,9 @@ class Reader {
   };
 
   bool AtEnd() const { return p_ == end_; }
+  std::string_view Rest() const {
+    return std::string_view(reinterpret_cast<const char*>(p_), end_ - p_);
+  }
   void SkipSpace() {
     while (p_ != end_ && IsSpace(*p_)) ++p_;
   }
@@ -187,7 +107,7 @@ class Reader {
   bool UnexpectedEof() { return Fail(Error::Text("unexpected EOF")); }
   bool Invalid(unsigned char c, std::string_view context) {
     std::string message = "invalid character ";
-    message += QuoteByte(c);
+    message += QuoteCodePoint(c);  // a byte of 0x80 or above as the code point of its value
     message += ' ';
     message += context;
     return Fail(Error::Text(std::move(message)));
@@ -363,7 +283,7 @@ bool Reader::ReadString(std::string& out) {
       run = p_;
     } else if (c < 0x20) {
       return Invalid(c, "in string literal");
-    } else if (const std::size_t length = Utf8SequenceLength(p_, end_); length != 0) {
+    } else if (const std::size_t length = DecodeUtf8(Rest()).length; length != 0) {
       p_ += length;
     } else {
       flush();

@@ -1,8 +1,9 @@
 #include "base/quote_text.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <iterator>
+
+#include "base/utf8.h"
 
 namespace orvane {
 namespace {
@@ -16,46 +17,13 @@ constexpr CodePointRange kUnprintable[] = {
 #include "base/unprintable_ranges.inc"
 };
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-void AppendHex(std::string& out, std::uint32_t value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-    out.push_back(kHexDigits[(value >> shift) & 0xF]);
-  }
+bool IsAsciiControl(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F;
 }
 
-// Decodes one UTF-8 sequence at the start of `text`. Overlong forms, surrogates, code points
-// above U+10FFFF and truncated sequences are invalid: then `length` is 0.
-char32_t DecodeOne(std::string_view text, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  length = 0;
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
-  std::size_t need = 0;
-  char32_t codePoint = 0;
-  char32_t lowest = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2, codePoint = lead & 0x1F, lowest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3, codePoint = lead & 0x0F, lowest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4, codePoint = lead & 0x07, lowest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < need) return 0;
-  for (std::size_t i = 1; i < need; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    codePoint = (codePoint << 6) | (byte(i) & 0x3F);
-  }
-  if (codePoint < lowest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-    return 0;
-  }
-  length = need;
-  return codePoint;
+void AppendByteEscape(std::string& out, unsigned char byte) {
+  out += "\\x";
+  AppendHex(out, byte, 2);
 }
 
 void AppendEscaped(std::string& out, char32_t codePoint) {
@@ -85,8 +53,7 @@ void AppendEscaped(std::string& out, char32_t codePoint) {
       break;
   }
   if (codePoint < 0x80) {
-    out += "\\x";
-    AppendHex(out, codePoint, 2);
+    AppendByteEscape(out, static_cast<unsigned char>(codePoint));
   } else if (codePoint < 0x10000) {
     out += "\\u";
     AppendHex(out, codePoint, 4);
@@ -96,7 +63,26 @@ void AppendEscaped(std::string& out, char32_t codePoint) {
   }
 }
 
+// `codePoint` as it stands inside a text quoted with `quote`.
+void AppendQuotedCodePoint(std::string& out, char32_t codePoint, char32_t quote) {
+  if (codePoint == quote || codePoint == U'\\') {
+    out += '\\';
+    out += static_cast<char>(codePoint);
+  } else if (IsPrintableCodePoint(codePoint)) {
+    AppendUtf8(out, codePoint);
+  } else {
+    AppendEscaped(out, codePoint);
+  }
+}
+
 }  // namespace
+
+void AppendHex(std::string& out, std::uint32_t value, int digits, HexCase letters) {
+  const char* hexDigits = letters == HexCase::kLower ? "0123456789abcdef" : "0123456789ABCDEF";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+    out += hexDigits[(value >> shift) & 0xF];
+  }
+}
 
 bool IsPrintableCodePoint(char32_t codePoint) {
   const auto* end = std::end(kUnprintable);
@@ -111,27 +97,58 @@ bool IsPrintableCodePoint(char32_t codePoint) {
 std::string QuoteText(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
-  out.push_back('"');
+  out += '"';
   while (!text.empty()) {
-    std::size_t length = 0;
-    const char32_t codePoint = DecodeOne(text, length);
-    if (length == 0) {
-      out += "\\x";
-      AppendHex(out, static_cast<unsigned char>(text[0]), 2);
+    const Utf8Sequence sequence = DecodeUtf8(text);
+    if (sequence.length == 0) {
+      AppendByteEscape(out, static_cast<unsigned char>(text[0]));
       text.remove_prefix(1);
       continue;
     }
-    if (codePoint == U'"' || codePoint == U'\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(codePoint));
-    } else if (IsPrintableCodePoint(codePoint)) {
-      out.append(text.substr(0, length));
-    } else {
-      AppendEscaped(out, codePoint);
-    }
-    text.remove_prefix(length);
+    AppendQuotedCodePoint(out, sequence.codePoint, U'"');
+    text.remove_prefix(sequence.length);
   }
-  out.push_back('"');
+  out += '"';
+  return out;
+}
+
+std::string QuoteCodePoint(char32_t codePoint) {
+  std::string out = "'";
+  AppendQuotedCodePoint(out, codePoint, U'\'');
+  out += '\'';
+  return out;
+}
+
+std::string QuoteBytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (IsAsciiControl(byte) || byte >= 0x80) {
+      AppendByteEscape(out, byte);
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string EscapeControlBytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (IsAsciiControl(byte)) {
+      AppendByteEscape(out, byte);
+    } else {
+      out += c;
+    }
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "archive/entry_name.h"
+#include "base/quote_text.h"
 #include "support/scratch.h"
 #include "unit/archive/extract_fixture.h"
 #include "unit/archive/zip_builder.h"
@@ -60,7 +61,7 @@ TEST_F(ExtractZipTest, RefusedNamesStopBeforeAnythingIsWrittenForThem) {
     std::filesystem::create_directories(out_);
     const Error err = Extract({File("before.txt", "kept"), File(name, "escaped")});
     ASSERT_TRUE(err);
-    EXPECT_EQ(err.Message(), "zip: illegal file path " + archive::QuoteName(name));
+    EXPECT_EQ(err.Message(), "zip: illegal file path " + QuoteBytes(name));
     EXPECT_EQ(ReadFile(out_ + "/before.txt"), "kept");
     EXPECT_TRUE(Exists(archive_));
     EXPECT_EQ(Tree(scratch_.path()),
@@ -103,8 +104,6 @@ TEST(EntryNameTest, HostRules) {
     EXPECT_EQ(archive::IsUnsafeEntryName(c.name, false), c.unsafeHere);
     EXPECT_EQ(archive::IsUnsafeEntryName(c.name, true), c.unsafeOnBackslashHosts);
   }
-  EXPECT_EQ(archive::QuoteName("../a \"b\"\\\n\x1b\xc3\xa9"),
-            "\"../a \\\"b\\\"\\\\\\x0a\\x1b\\xc3\\xa9\"");
 }
 
 TEST_F(ExtractZipTest, FailuresKeepTheArchiveAndWhatCameBefore) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "archive/entry_name.h"
 #include "archive/extract.h"
 #include "base/file.h"
+#include "base/quote_text.h"
 #include "base/windows_api_windows.h"
 #include "unit/archive/extract_fixture.h"
 
@@ -26,7 +26,7 @@ TEST_F(ExtractZipTest, BackslashesAndColonsAreRefusedHere) {
     Reset();
     const Error err = Extract({File("before.txt", "kept"), File(name, "escaped")});
     ASSERT_TRUE(err);
-    EXPECT_EQ(err.Message(), "zip: illegal file path " + archive::QuoteName(name));
+    EXPECT_EQ(err.Message(), "zip: illegal file path " + QuoteBytes(name));
     EXPECT_EQ(ReadFile(out_ + "/before.txt"), "kept");
     EXPECT_EQ(Tree(scratch_.path()),
               (std::vector<std::string>{"out/", "out/before.txt", "out/x.zip"}));

@@ -56,5 +56,56 @@ TEST(QuoteText, PrintableCodePointsAtTheTableEdges) {
   EXPECT_TRUE(IsPrintableCodePoint(0x4E2D));
 }
 
+TEST(QuoteCodePoint, SingleQuotesACharacterAsQuoteTextWouldWriteIt) {
+  const struct {
+    char32_t codePoint;
+    std::string quoted;
+  } cases[] = {
+      {U'<', "'<'"},
+      {U'"', "'\"'"},
+      {U'\'', R"('\'')"},
+      {U'\\', R"('\\')"},
+      {U'\n', R"('\n')"},
+      {0x01, R"('\x01')"},
+      {0x7F, R"('\x7f')"},
+      {0x85, R"('\u0085')"},
+      {0xA0, R"('\u00a0')"},
+      {0xAD, R"('\u00ad')"},
+      {0xE9, "'\xc3\xa9'"},
+      {0xFF, "'\xc3\xbf'"},
+      {0x1F600, "'\xf0\x9f\x98\x80'"},
+      {0xF0000, R"('\U000f0000')"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QuoteCodePoint(c.codePoint), c.quoted);
+  }
+}
+
+TEST(QuoteBytes, EscapesEveryByteOutsidePrintableAscii) {
+  const std::vector<QuoteCase> cases = {
+      {"", R"("")"},
+      {"a b/c.txt", R"("a b/c.txt")"},
+      {"../a \"b\"\\\n\x1b\xc3\xa9", R"("../a \"b\"\\\x0a\x1b\xc3\xa9")"},
+      {std::string("ok\0name\x7f\xff", 9), R"("ok\x00name\x7f\xff")"},
+  };
+  for (const QuoteCase& c : cases) {
+    EXPECT_EQ(QuoteBytes(c.text), c.quoted);
+  }
+}
+
+TEST(EscapeControlBytes, EscapesAsciiControlsOnly) {
+  EXPECT_EQ(EscapeControlBytes("http://a b/\"c\"\\"), "http://a b/\"c\"\\");
+  EXPECT_EQ(EscapeControlBytes(std::string("a\0\n\x1f\x7f\x80\xc3\xa9", 8)),
+            "a\\x00\\x0a\\x1f\\x7f\x80\xc3\xa9");
+}
+
+TEST(AppendHex, WritesTheLowestDigitsInEitherCase) {
+  std::string out = "%";
+  AppendHex(out, 0xAB, 2);
+  AppendHex(out, 0xABCDEF, 4, HexCase::kUpper);
+  AppendHex(out, 0x5, 8);
+  EXPECT_EQ(out, "%abCDEF00000005");
+}
+
 }  // namespace
 }  // namespace orvane

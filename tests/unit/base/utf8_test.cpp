@@ -1,3 +1,5 @@
+#include "base/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -117,7 +119,7 @@ TEST(Utf8Readers, AgreeOnThreeAndFourByteInputsAroundTheLimits) {
   }
 }
 
-TEST(Utf8Readers, RejectEachByteOfAnInvalidSequenceAndKeepTheValidOnesAtTheLimits) {
+TEST(Utf8, RejectsEachByteOfAnInvalidSequenceAndKeepsTheValidOnesAtTheLimits) {
   struct Case {
     std::string label;
     std::string bytes;
@@ -155,9 +157,37 @@ TEST(Utf8Readers, RejectEachByteOfAnInvalidSequenceAndKeepTheValidOnesAtTheLimit
       expected.clear();
       for (size_t i = 0; i < c.bytes.size(); ++i) expected += kReplacement;
     }
+    EXPECT_EQ(DecodeUtf8(c.bytes).length, c.valid ? c.bytes.size() : 0);
     EXPECT_EQ(ReadByWideText(c.bytes), expected);
     ExpectReadersAgree(c.bytes);
   }
+}
+
+TEST(Utf8, EncodesAndDecodesAtTheLengthBoundaries) {
+  const struct {
+    char32_t codePoint;
+    std::string bytes;
+  } cases[] = {
+      {0x0, std::string(1, '\0')},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFD, "\xEF\xBF\xBD"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
+    std::string out = "x";
+    AppendUtf8(out, c.codePoint);
+    EXPECT_EQ(out, "x" + c.bytes);
+    // Only the first sequence is read.
+    const Utf8Sequence read = DecodeUtf8(c.bytes + "\xC3\xA9");
+    EXPECT_EQ(read.codePoint, c.codePoint);
+    EXPECT_EQ(read.length, c.bytes.size());
+  }
+  EXPECT_EQ(DecodeUtf8("").length, 0u);
 }
 
 }  // namespace

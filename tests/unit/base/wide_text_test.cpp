@@ -48,27 +48,5 @@ TEST(WideText, Utf16ToUtf8) {
   EXPECT_EQ(Utf8FromUtf16(Utf16FromUtf8(text)), text);
 }
 
-TEST(WideText, AppendUtf8AtTheLengthBoundaries) {
-  const struct {
-    char32_t codePoint;
-    std::string bytes;
-  } cases[] = {
-      {0x0, std::string(1, '\0')},
-      {0x7F, "\x7F"},
-      {0x80, "\xC2\x80"},
-      {0x7FF, "\xDF\xBF"},
-      {0x800, "\xE0\xA0\x80"},
-      {0xFFFD, "\xEF\xBF\xBD"},
-      {0x10000, "\xF0\x90\x80\x80"},
-      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
-    std::string out = "x";
-    AppendUtf8(out, c.codePoint);
-    EXPECT_EQ(out, "x" + c.bytes);
-  }
-}
-
 }  // namespace
 }  // namespace orvane
