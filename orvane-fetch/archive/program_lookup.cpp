@@ -1,28 +1,15 @@
 #include "archive/program_lookup.h"
 
+#include "base/split_list.h"
+
 namespace orvane::archive {
-
-namespace {
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> items;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(separator, start);
-    items.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return items;
-    start = end + 1;
-  }
-}
-
-}  // namespace
 
 std::vector<std::string> SearchCandidates(std::string_view name, std::string_view searchPath,
                                           const SearchRules& rules) {
   std::vector<std::string> candidates;
   // An unset or empty search path names no directory at all, not the current one.
   if (searchPath.empty()) return candidates;
-  for (std::string_view dir : Split(searchPath, rules.listSeparator)) {
+  for (std::string_view dir : SplitList(searchPath, rules.listSeparator)) {
     if (dir.empty()) dir = ".";
     std::string base(dir);
     if (!rules.directorySeparators.empty() &&
@@ -47,7 +34,7 @@ std::optional<std::string> FindProgram(std::string_view name, std::string_view s
 std::vector<std::string> ExtensionsFromPathExt(std::string_view pathExt) {
   if (pathExt.empty()) pathExt = ".COM;.EXE;.BAT;.CMD";
   std::vector<std::string> extensions;
-  for (std::string_view item : Split(pathExt, ';')) {
+  for (std::string_view item : SplitList(pathExt, ';')) {
     if (item.empty()) continue;
     std::string extension(item);
     if (extension.front() != '.') extension.insert(extension.begin(), '.');
