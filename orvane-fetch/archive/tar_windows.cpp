@@ -4,6 +4,7 @@
 #include "archive/program_lookup.h"
 #include "archive/tar.h"
 #include "archive/windows_command_line.h"
+#include "base/ascii_case.h"
 #include "base/windows_api_windows.h"
 
 namespace orvane::archive {
@@ -15,19 +16,8 @@ bool IsRunnableFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text.remove_prefix(text.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
-}
-
 bool IsBatchFile(std::string_view path) {
-  return EndsWithIgnoringCase(path, ".bat") || EndsWithIgnoringCase(path, ".cmd");
+  return EndsWithIgnoringAsciiCase(path, ".bat") || EndsWithIgnoringAsciiCase(path, ".cmd");
 }
 
 std::string CommandInterpreter() {

@@ -1,8 +1,8 @@
 #include "base/error.h"
 
-#include <cctype>
 #include <cstring>
 
+#include "base/ascii_case.h"
 #include "base/url_text.h"
 
 namespace orvane {
@@ -41,9 +41,7 @@ std::string Error::Message() const {
 }
 
 std::string SystemMessage(int errnoValue) {
-  std::string message = std::strerror(errnoValue);
-  for (char& c : message) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return message;
+  return AsciiLower(std::strerror(errnoValue));
 }
 
 Error FileOpError(std::string_view word, std::string_view path, int errnoValue) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "base/wide_text.h"
 
 namespace orvane::windows {
@@ -71,11 +72,7 @@ std::string SystemMessage(DWORD code) {
     message.pop_back();
   }
   if (message.empty()) return "system error " + std::to_string(code);
-  // Only ASCII letters: the bytes of other characters are parts of UTF-8 sequences.
-  for (char& c : message) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return message;
+  return AsciiLower(message);
 }
 
 Error FileOpError(std::string_view word, std::string_view path, DWORD code) {
