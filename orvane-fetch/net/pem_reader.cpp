@@ -1,9 +1,9 @@
 #include "net/pem_reader.h"
 
-#include <algorithm>
-#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "net/base64.h"
 #include "net/certificate_check.h"
 
 namespace orvane::net {
@@ -13,15 +13,6 @@ constexpr std::string_view kBegin = "-----BEGIN ";
 constexpr std::string_view kEnd = "-----END ";
 constexpr std::string_view kDashes = "-----";
 constexpr size_t kNone = std::string_view::npos;
-
-bool IsBase64Blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool IsBase64Digit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
-}
 
 // The text scanned line by line; every position handed around is the start of a line.
 class PemScanner {
@@ -68,57 +59,6 @@ class PemScanner {
   size_t endFound_ = kNone;
 };
 
-// The base64 digits of a body with blanks, tabs and line ends left out; false when the body is
-// not padded standard base64. Stops at the first character that cannot belong, so a damaged
-// body costs no more than its sound prefix.
-bool CollectBase64(std::string_view body, std::string* digits, size_t* padding) {
-  size_t count = 0;
-  size_t pad = 0;
-  for (char c : body) {
-    if (IsBase64Blank(c)) continue;
-    if (c == '=') {
-      if (++pad > 2) return false;
-    } else if (pad > 0 || !IsBase64Digit(c)) {
-      return false;
-    }
-    ++count;
-  }
-  if (count % 4 != 0) return false;
-  digits->clear();
-  digits->reserve(count);
-  for (char c : body) {
-    if (!IsBase64Blank(c)) digits->push_back(c);
-  }
-  *padding = pad;
-  return true;
-}
-
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  return c == '+' ? 62 : 63;
-}
-
-// Decodes validated digits (a multiple of four, padding only at the end). Bits left over by
-// the padding are not required to be zero.
-std::string DecodeBase64(const std::string& digits, size_t padding) {
-  std::string out;
-  out.reserve(digits.size() / 4 * 3);
-  for (size_t at = 0; at < digits.size(); at += 4) {
-    uint32_t quad = 0;
-    for (size_t i = 0; i < 4; ++i) {
-      const char c = digits[at + i];
-      quad = (quad << 6) | static_cast<uint32_t>(c == '=' ? 0 : Base64Value(c));
-    }
-    out.push_back(static_cast<char>(quad >> 16));
-    out.push_back(static_cast<char>((quad >> 8) & 0xff));
-    out.push_back(static_cast<char>(quad & 0xff));
-  }
-  out.resize(out.size() - std::min(padding, out.size()));
-  return out;
-}
-
 std::string_view TrimLineEnd(std::string_view line) {
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
     line.remove_suffix(1);
@@ -131,7 +71,6 @@ std::string_view TrimLineEnd(std::string_view line) {
 bool AppendCertsFromPem(RootPool& pool, std::string_view pemText) {
   PemScanner scanner(pemText);
   bool added = false;
-  std::string digits;
   size_t pos = 0;
   while (pos < pemText.size()) {
     const size_t begin = scanner.FindLineOpening(pos, kBegin);
@@ -157,18 +96,17 @@ bool AppendCertsFromPem(RootPool& pool, std::string_view pemText) {
     }
 
     const size_t end = scanner.FindEndLine(bodyStart);
-    size_t padding = 0;
-    if (end == kNone ||
-        !CollectBase64(pemText.substr(bodyStart, end - bodyStart), &digits, &padding)) {
+    std::optional<std::string> der;
+    if (end != kNone) der = DecodeBase64(pemText.substr(bodyStart, end - bodyStart));
+    if (!der) {
       pos = bodyStart;  // malformed: look for blocks again right after its opening lines
       continue;
     }
     scanner.Line(end, &pos);
 
     if (label != "CERTIFICATE" || hasHeaders) continue;
-    std::string der = DecodeBase64(digits, padding);
-    if (!IsOneCertificate(der)) continue;
-    if (pool.Add(std::move(der))) added = true;
+    if (!IsOneCertificate(*der)) continue;
+    if (pool.Add(std::move(*der))) added = true;
   }
   return added;
 }

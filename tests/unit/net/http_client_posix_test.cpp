@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "net/url.h"
+#include "net/base64.h"
 #include "support/fixtures.h"
 #include "support/forward_proxy.h"
 #include "unit/net/get_outcome.h"
@@ -42,11 +42,12 @@ TEST(HttpRequest, BytesOfADirectRequest) {
   const auto again = server.Requests();
   ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(again[1].raw, "GET /u HTTP/1.1\r\nHost: 127.0.0.1:" + Port(server) + "\r\n" +
-                              kUserAgent + "Authorization: Basic " + net::Base64("us:er:p@ss") +
+                              kUserAgent + "Authorization: Basic " +
+                              net::EncodeBase64("us:er:p@ss") +
                               "\r\nAccept-Encoding: gzip\r\n\r\n");
   // A user name alone still encodes the colon.
   RunGet("https://solo@127.0.0.1:" + Port(server) + "/s", DriverEnv());
-  EXPECT_NE(server.Requests().back().raw.find("Authorization: Basic " + net::Base64("solo:")),
+  EXPECT_NE(server.Requests().back().raw.find("Authorization: Basic " + net::EncodeBase64("solo:")),
             std::string::npos);
 }
 
@@ -65,7 +66,8 @@ TEST(HttpRequest, BytesOfARedirectFromHttpToHttps) {
   ASSERT_EQ(from.Requests().size(), 1u);
   EXPECT_EQ(from.Requests()[0].raw, "GET /start?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + Port(from) +
                                         "\r\n" + kUserAgent + "Authorization: Basic " +
-                                        net::Base64("u:pw") + "\r\nAccept-Encoding: gzip\r\n\r\n");
+                                        net::EncodeBase64("u:pw") +
+                                        "\r\nAccept-Encoding: gzip\r\n\r\n");
   ASSERT_EQ(to.Requests().size(), 1u);
   EXPECT_EQ(to.Requests()[0].raw, "GET /next HTTP/1.1\r\nHost: 127.0.0.1:" + Port(to) + "\r\n" +
                                       kUserAgent + "Referer: http://127.0.0.1:" + Port(from) +
@@ -141,7 +143,8 @@ TEST_F(Redirects, RefererAndAuthorizationRules) {
   EXPECT_EQ(got[1].body, "rel b");
   const auto relative = RequestsFor("/rel/b?z=1");
   ASSERT_EQ(relative.size(), 1u);
-  EXPECT_NE(relative[0].find("Authorization: Basic " + net::Base64("u:p")), std::string::npos);
+  EXPECT_NE(relative[0].find("Authorization: Basic " + net::EncodeBase64("u:p")),
+            std::string::npos);
   EXPECT_EQ(relative[0].find("Referer"), std::string::npos);
   const auto absolute = RequestsFor("/rel/b");
   ASSERT_EQ(absolute.size(), 1u);

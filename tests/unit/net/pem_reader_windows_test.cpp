@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "net/base64.h"
 #include "net/pem_reader.h"
-#include "net/url.h"
 
 namespace orvane::net {
 namespace {
@@ -41,7 +41,7 @@ std::string Der() {
 }
 
 std::string Block(const std::string& bytes, const std::string& eol = "\n") {
-  const std::string digits = Base64(bytes);
+  const std::string digits = EncodeBase64(bytes);
   std::string out = "-----BEGIN CERTIFICATE-----" + eol;
   for (size_t at = 0; at < digits.size(); at += 64) out += digits.substr(at, 64) + eol;
   return out + "-----END CERTIFICATE-----" + eol;

@@ -2,7 +2,7 @@
 // tunnel, which requests go direct) and a real tinyproxy for CONNECT and plain http.
 #include <gtest/gtest.h>
 
-#include "net/url.h"
+#include "net/base64.h"
 #include "support/fixtures.h"
 #include "support/forward_proxy.h"
 #include "support/namespace.h"
@@ -48,9 +48,9 @@ TEST(ProxyRequest, BytesOfAPlainHttpRequestThroughTheProxy) {
   EXPECT_EQ(requests[0].raw,
             "GET http://releases.test:8080/p%20q?x=1 HTTP/1.1\r\n"
             "Host: releases.test:8080\r\n" +
-                kUserAgent + "Authorization: Basic " + net::Base64("a:b") +
-                "\r\nAccept-Encoding: gzip\r\nProxy-Authorization: Basic " + net::Base64("pu:pp") +
-                "\r\n\r\n");
+                kUserAgent + "Authorization: Basic " + net::EncodeBase64("a:b") +
+                "\r\nAccept-Encoding: gzip\r\nProxy-Authorization: Basic " +
+                net::EncodeBase64("pu:pp") + "\r\n\r\n");
 }
 
 TEST(ProxyRequest, EmptyPortIsLeftOutOfHostAndTarget) {
@@ -75,8 +75,8 @@ TEST(ProxyRequest, RefusedTunnelGivesTheReasonPhraseAlone) {
   const auto requests = proxy.Requests();
   ASSERT_EQ(requests.size(), 1u);  // no second tunnel request
   EXPECT_EQ(requests[0].raw, "CONNECT proxied.test:443 HTTP/1.1\r\nHost: proxied.test:443\r\n" +
-                                 kUserAgent + "Proxy-Authorization: Basic " + net::Base64("pu:pp") +
-                                 "\r\n\r\n");
+                                 kUserAgent + "Proxy-Authorization: Basic " +
+                                 net::EncodeBase64("pu:pp") + "\r\n\r\n");
 }
 
 TEST(ProxyRequest, SettingFailures) {
