@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/ascii_case.h"
+#include "base/utf8.h"
 #include "base/wide_text.h"
 
 namespace orvane::windows {
@@ -35,6 +36,20 @@ std::wstring WidenBytes(std::string_view bytes) {
   std::wstring out;
   out.reserve(bytes.size());
   for (char c : bytes) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string NarrowBytes(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const wchar_t unit : text) {
+    const auto value = static_cast<char32_t>(unit);
+    if (value < 0x100) {
+      out += static_cast<char>(value);
+    } else {
+      AppendUtf8(out, value);
+    }
+  }
   return out;
 }
 

@@ -43,6 +43,9 @@ std::string Utf8(std::wstring_view text);
 // Bytes to wide text one to one, each byte keeping its value: for the texts handed to WinHTTP
 // and Schannel as they stand (host names, request targets, header fields), ASCII in practice.
 std::wstring WidenBytes(std::string_view bytes);
+// The reverse of WidenBytes: each unit up to 0xFF becomes the byte of its value; a unit above
+// (which WinHTTP should never hand back for bytes it read) is written in UTF-8.
+std::string NarrowBytes(std::wstring_view text);
 
 // The value of an environment variable; empty when it is unset.
 std::string EnvironmentValue(const wchar_t* name);

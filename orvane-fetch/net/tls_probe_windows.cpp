@@ -20,7 +20,9 @@
 namespace orvane::net {
 namespace {
 
-std::string Narrow(std::wstring_view s) {
+// A certificate name for matching against the host name, which is ASCII: any other unit
+// becomes '?', which no host name holds.
+std::string AsciiCertificateName(std::wstring_view s) {
   std::string out;
   for (wchar_t w : s) out.push_back(w < 0x80 ? static_cast<char>(w) : '?');
   return out;
@@ -193,7 +195,7 @@ CertificateNames NamesOf(PCCERT_CONTEXT cert) {
     for (DWORD i = 0; i < info->cAltEntry; ++i) {
       const CERT_ALT_NAME_ENTRY& entry = info->rgAltEntry[i];
       if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME) {
-        out.dns.push_back(Narrow(entry.pwszDNSName));
+        out.dns.push_back(AsciiCertificateName(entry.pwszDNSName));
       } else if (entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS) {
         out.ips.push_back(IpText(entry.IPAddress));
       }
@@ -203,7 +205,7 @@ CertificateNames NamesOf(PCCERT_CONTEXT cert) {
   wchar_t cn[256] = {};
   if (CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), cn,
                          256) > 1) {
-    out.commonName = Narrow(cn);
+    out.commonName = AsciiCertificateName(cn);
   }
   return out;
 }
