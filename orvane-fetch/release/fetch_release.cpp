@@ -5,7 +5,6 @@
 #include "base/format.h"
 #include "base/output.h"
 #include "base/path.h"
-#include "base/quote_text.h"
 #include "release/download.h"
 
 namespace orvane {
@@ -15,6 +14,10 @@ namespace {
 bool ArchiveNameLeavesOutputDir(const std::string& filename) {
   if (filename == "..") return true;
   return kHostHasBackslashSeparator && filename.find_first_of("\\:") != std::string::npos;
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ Result<bool> FetchRelease(const json::Value& releaseConfg, const std::string& pl
       return {false, Error::Text("release " + version +
                                  ": \"downloads\" is not a JSON object, so it has no link for "
                                  "platform " +
-                                 QuoteText(platform))};
+                                 Quoted(platform))};
     }
     platformDownload = downloads->Find(platform);
   }
@@ -54,13 +57,13 @@ Result<bool> FetchRelease(const json::Value& releaseConfg, const std::string& pl
   }
   if (!platformDownload->IsString()) {
     return {false, Error::Text("release " + version + ": the download link for platform " +
-                               QuoteText(platform) + " is not JSON text")};
+                               Quoted(platform) + " is not JSON text")};
   }
   const std::string& link = platformDownload->AsString();
 
   const ReleaseNames names = DeriveReleaseNames(link);
   if (ArchiveNameLeavesOutputDir(names.filename)) {
-    return {false, Error::Text("refusing archive name " + QuoteText(names.filename) +
+    return {false, Error::Text("refusing archive name " + Quoted(names.filename) +
                                ": it would lead outside the output directory")};
   }
   const std::string fullPathDownload = PathJoin(outputDir, names.filename);

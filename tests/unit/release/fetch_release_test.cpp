@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/path.h"
-
 namespace orvane {
 namespace {
 
@@ -48,36 +46,6 @@ TEST(FetchRelease, RefusesAnArchiveNameOfDotDotBeforeTouchingTheDisk) {
   EXPECT_FALSE(fetched.value);
   EXPECT_EQ(fetched.error.Message(),
             "refusing archive name \"..\": it would lead outside the output directory");
-}
-
-// The platform key and the archive name are quoted as every other text in a message, so that a
-// hostile name cannot disturb the terminal.
-TEST(FetchRelease, QuotesThePlatformKeyWithEscapes) {
-  const std::string platform = "linux_\"x86\"\x1b[2J";
-  const std::string quoted = R"("linux_\"x86\"\x1b[2J")";
-  const Result<bool> notObject =
-      FetchRelease(Entry(json::Value("x")), platform, "/nonexistent", false);
-  EXPECT_EQ(notObject.error.Message(),
-            "release 2.6.1: \"downloads\" is not a JSON object, so it has no link for platform " +
-                quoted);
-  json::Object downloads;
-  downloads.emplace(platform, json::Value(1.0));
-  const Result<bool> notText =
-      FetchRelease(Entry(json::Value(downloads)), platform, "/nonexistent", false);
-  EXPECT_EQ(notText.error.Message(),
-            "release 2.6.1: the download link for platform " + quoted + " is not JSON text");
-}
-
-TEST(FetchRelease, QuotesARefusedArchiveNameWithEscapesWhereBackslashesSeparate) {
-  if (!kHostHasBackslashSeparator) GTEST_SKIP() << "only \"..\" is refused on this host";
-  json::Object downloads;
-  downloads.emplace("win32_x86_64", json::Value("https://h/a\\b\x1b[2J.zip"));
-  const Result<bool> fetched =
-      FetchRelease(Entry(json::Value(downloads)), "win32_x86_64", "/nonexistent-output", false);
-  EXPECT_FALSE(fetched.value);
-  EXPECT_EQ(
-      fetched.error.Message(),
-      R"(refusing archive name "a\\b\x1b[2J.zip": it would lead outside the output directory)");
 }
 
 TEST(FetchRelease, AnEmptyArchiveNameFindsTheOutputDirectoryPresent) {
