@@ -254,5 +254,21 @@ TEST_F(RunTest, TarStartsWithDefaultSignalHandling) {
   EXPECT_EQ(ignored & (1ul << (13 - 1)), 0u) << line;
 }
 
+// tar starts while the connection to the release server is still open for reuse.
+TEST_F(RunTest, TarHoldsNothingButTheThreeNullStreams) {
+  WriteFile(files + "/rel-1.0.tgz", "not really an archive");
+  const std::string bin = scratch / "bin";
+  ASSERT_EQ(RunCommand({"mkdir", "-p", bin}).exitStatus, 0);
+  WriteDescriptorListingProgram(bin + "/tar");
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(ReleaseConfigRoutes(
+      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})"));
+  const CommandResult run =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out}, "", {{"PATH", bin}});
+  EXPECT_EQ(run.out, "1.0 is ready for use.\n");
+  EXPECT_EQ(Lines(ReadFile(out + "/descriptors")),
+            (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
+}
+
 }  // namespace
 }  // namespace orvane::test
