@@ -28,12 +28,17 @@ void MakeTarGzRelease(const ScratchDir& scratch, const std::string& tgzPath,
   ASSERT_EQ(made.exitStatus, 0) << made.err;
 }
 
-// One run of the tool with the test CA trusted through SSL_CERT_FILE; `env` changes more.
-CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
-                    const std::string& cwd = "",
-                    const std::map<std::string, std::optional<std::string>>& env = {}) {
+// The tool's arguments for a run against `server`.
+std::vector<std::string> FetchArgs(const ReleaseServer& server,
+                                   const std::vector<std::string>& args) {
   std::vector<std::string> all{"-hostname", "127.0.0.1:" + std::to_string(server.port())};
   all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+// The test CA trusted through SSL_CERT_FILE, no proxy; `env` changes more.
+CommandOptions FetchOptions(const std::string& cwd = "",
+                            const std::map<std::string, std::optional<std::string>>& env = {}) {
   CommandOptions options;
   options.env = env;
   options.env["SSL_CERT_FILE"] = TestCerts::Get().ca;
@@ -41,7 +46,14 @@ CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
   options.env["HTTP_PROXY"] = std::nullopt;
   options.env["http_proxy"] = std::nullopt;
   options.cwd = cwd;
-  return RunTool(all, options);
+  return options;
+}
+
+// One run of the tool against `server`.
+CommandResult Fetch(const ReleaseServer& server, const std::vector<std::string>& args,
+                    const std::string& cwd = "",
+                    const std::map<std::string, std::optional<std::string>>& env = {}) {
+  return RunTool(FetchArgs(server, args), FetchOptions(cwd, env));
 }
 
 class RunTest : public ReleaseRunFixture {};
@@ -268,6 +280,28 @@ TEST_F(RunTest, TarHoldsNothingButTheThreeNullStreams) {
   EXPECT_EQ(run.out, "1.0 is ready for use.\n");
   EXPECT_EQ(Lines(ReadFile(out + "/descriptors")),
             (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
+}
+
+// With standard output on a file, as under cron, each line is there once it is printed: a run
+// ended in the middle of a download has left the lines it printed.
+TEST_F(RunTest, PrintedLinesReachAFileBeforeTheRunIsEnded) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/downloads": {"body": "{\"1.0\": {\"version\": \"1.0\", \"downloads\": )"
+                   R"({\"linux_x86_64\": \"{base}/slow-1.0.zip\"}}}"},
+                       "/slow-1.0.zip": {"body_size": 100000, "stall_after": 10}})");
+  const std::string printed = scratch / "stdout.txt";
+  std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" > \"$PRINTED\"", ToolPath()};
+  for (const std::string& arg :
+       FetchArgs(server, {"-os", "linux", "-arch", "x86_64", "-output", out, "-verbose"})) {
+    argv.push_back(arg);
+  }
+  BackgroundProcess run(argv, scratch / "stderr.txt", FetchOptions("", {{"PRINTED", printed}}));
+  ASSERT_TRUE(server.AwaitRequest("/slow-1.0.zip"));
+  run.Stop();  // SIGTERM
+  EXPECT_EQ(ReadFile(printed), "Getting release configuration from " + server.base() +
+                                   "/downloads?api=true&latest_releases=true.\n"
+                                   "1.0 is new. Downloading to " +
+                                   out + "/slow-1.0.zip.\n");
 }
 
 }  // namespace
