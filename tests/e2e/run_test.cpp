@@ -14,6 +14,12 @@
 namespace orvane::test {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Makes a zip at `zipPath` holding `folder/` with one file `folder/README`.
 void MakeZipRelease(const std::string& zipPath, const std::string& folder) {
   MakeZip(zipPath, {{folder + "/", ""}, {folder + "/README", "release " + folder + "\n"}});
@@ -302,6 +308,25 @@ TEST_F(RunTest, PrintedLinesReachAFileBeforeTheRunIsEnded) {
                                    "/downloads?api=true&latest_releases=true.\n"
                                    "1.0 is new. Downloading to " +
                                    out + "/slow-1.0.zip.\n");
+}
+
+// A failed allocation ends its step with the step's ordinary line, never the process without
+// one. Under this address-space limit a configuration of 256 MiB (the most that is held) does
+// not fit.
+TEST_F(RunTest, AFailedAllocationIsReportedByTheStepsLine) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer does not run under an address-space limit";
+  ReleaseServer server;
+  server.SetRoutes(R"({"/downloads": {"gzip_zeros": 268435456}})");
+  std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" \"$@\"",
+                                ToolPath()};
+  for (const std::string& arg : FetchArgs(server, {"-os", "linux", "-arch", "x86_64"})) {
+    argv.push_back(arg);
+  }
+  const CommandResult run = RunCommand(argv, FetchOptions());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "Failed to download release configuration from " + server.base() +
+                         "/downloads?api=true&latest_releases=true. Err: out of memory\n");
 }
 
 }  // namespace
