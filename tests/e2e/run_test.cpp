@@ -1,6 +1,9 @@
 // The whole run on the built binary against a loopback HTTPS release server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,7 +65,21 @@ CommandResult Fetch(const ReleaseServer& server, const std::vector<std::string>&
   return RunTool(FetchArgs(server, args), FetchOptions(cwd, env));
 }
 
-class RunTest : public ReleaseRunFixture {};
+class RunTest : public ReleaseRunFixture {
+ protected:
+  // A run that fetches one tgz release (no real archive), which goes to the stand-in `tar` that
+  // `placeTar` writes at the path it is given.
+  CommandResult FetchWithStandinTar(const std::function<void(const std::string&)>& placeTar) {
+    WriteFile(files + "/rel-1.0.tgz", "not really an archive");
+    const std::string bin = scratch / "bin";
+    std::filesystem::create_directories(bin);
+    placeTar(bin + "/tar");
+    ReleaseServer server(ServingScratch());
+    server.SetRoutes(ReleaseConfigRoutes(
+        R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})"));
+    return Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out}, "", {{"PATH", bin}});
+  }
+};
 
 TEST_F(RunTest, FetchesZipAndTarGzReleasesThenSkipsThemOnTheNextRun) {
   MakeZipRelease(files + "/orvanedb-linux-x86_64-2.6.1.zip", "orvanedb-linux-x86_64-2.6.1");
@@ -255,16 +272,10 @@ TEST_F(RunTest, OutputDirectoryForms) {
 
 // The tool ignores SIGPIPE for itself; the tar it runs must start with the default disposition.
 TEST_F(RunTest, TarStartsWithDefaultSignalHandling) {
-  WriteFile(files + "/rel-1.0.tgz", "not really an archive");
-  const std::string bin = scratch / "bin";
-  ASSERT_EQ(RunCommand({"mkdir", "-p", bin}).exitStatus, 0);
-  WriteFile(bin + "/tar", "#!/bin/sh\n/bin/grep SigIgn /proc/self/status > \"$4/sigign\"\n");
-  ASSERT_EQ(RunCommand({"chmod", "755", bin + "/tar"}).exitStatus, 0);
-  ReleaseServer server(ServingScratch());
-  server.SetRoutes(ReleaseConfigRoutes(
-      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})"));
-  const CommandResult run =
-      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out}, "", {{"PATH", bin}});
+  const CommandResult run = FetchWithStandinTar([](const std::string& tar) {
+    WriteFile(tar, "#!/bin/sh\n/bin/grep SigIgn /proc/self/status > \"$4/sigign\"\n");
+    ::chmod(tar.c_str(), 0755);
+  });
   EXPECT_EQ(run.out, "1.0 is ready for use.\n");
   const std::string line = ReadFile(out + "/sigign");
   ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
@@ -274,15 +285,7 @@ TEST_F(RunTest, TarStartsWithDefaultSignalHandling) {
 
 // tar starts while the connection to the release server is still open for reuse.
 TEST_F(RunTest, TarHoldsNothingButTheThreeNullStreams) {
-  WriteFile(files + "/rel-1.0.tgz", "not really an archive");
-  const std::string bin = scratch / "bin";
-  ASSERT_EQ(RunCommand({"mkdir", "-p", bin}).exitStatus, 0);
-  WriteDescriptorListingProgram(bin + "/tar");
-  ReleaseServer server(ServingScratch());
-  server.SetRoutes(ReleaseConfigRoutes(
-      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})"));
-  const CommandResult run =
-      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out}, "", {{"PATH", bin}});
+  const CommandResult run = FetchWithStandinTar(WriteDescriptorListingProgram);
   EXPECT_EQ(run.out, "1.0 is ready for use.\n");
   EXPECT_EQ(Lines(ReadFile(out + "/descriptors")),
             (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
