@@ -54,8 +54,8 @@ void RunReleases(const RunSettings& settings) {
                 "\": its entry is not a JSON object");
       continue;
     }
-    const Result<bool> fetched = OutOfMemoryAsError([&] {
-      return FetchRelease(entry, settings.platform, settings.outputDir, settings.verbose);
+    const Result<bool> fetched = OutOfMemoryAsError([&settings, &release = entry] {
+      return FetchRelease(release, settings.platform, settings.outputDir, settings.verbose);
     });
     if (fetched.error) {
       PrintLine(FormatValue(entry.Find("version")) +
