@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,7 @@ void WriteStderr(const std::string& text) {
   std::fflush(stderr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunFromCommandLine(int argc, char** argv) {
   orvane::PrepareProcess();
   orvane::OptionSet optionSet;
   const orvane::Options options = orvane::DefineOptions(optionSet);
@@ -58,4 +57,18 @@ int main(int argc, char** argv) {
   });
   std::fflush(stdout);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunFromCommandLine(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The run reports its own steps' failures; this is for whatever lies outside them. Nothing
+    // here allocates.
+    std::fputs("orvane-fetch: out of memory\n", stdout);
+    std::fflush(stdout);
+    return 0;
+  }
 }

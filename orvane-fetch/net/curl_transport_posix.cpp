@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "base/url_text.h"
+#include "net/body_stall.h"
 #include "net/certificate_names.h"
 #include "net/header_text.h"
 
@@ -152,7 +153,9 @@ Slist MakeSlist(const std::vector<std::string>& lines) {
 class CurlExchange : public Reader {
  public:
   CurlExchange(std::shared_ptr<CurlTransport> transport, const ExchangeRequest& request)
-      : transport_(std::move(transport)), tls_(std::make_shared<TlsState>()) {
+      : transport_(std::move(transport)),
+        tls_(std::make_shared<TlsState>()),
+        stallLimit_(request.bodyStallLimit) {
     easy_ = curl_easy_init();
     hostName_ = request.url.Hostname();
     hostPort_ = HostPort(request.url);
@@ -299,6 +302,9 @@ class CurlExchange : public Reader {
 
   ReadResult Read(char* buffer, size_t size) override {
     if (size == 0) return {};
+    // The stall limit counts from here: the time the caller spent on the last piece is not the
+    // server's.
+    const Clock::time_point waitStart = Clock::now();
     while (true) {
       if (pos_ < buffer_.size()) {
         const size_t n = std::min(size, buffer_.size() - pos_);
@@ -321,7 +327,10 @@ class CurlExchange : public Reader {
         curl_easy_pause(easy_, CURLPAUSE_CONT);
         continue;
       }
-      transport_->Pump(1000);
+      transport_->Pump(StallWaitMs(waitStart));
+      if (!done_ && buffer_.empty() && StallWaitMs(waitStart) == 0) {
+        Abort(BodyStallError(stallLimit_));
+      }
     }
   }
 
@@ -331,6 +340,15 @@ class CurlExchange : public Reader {
     inMulti_ = false;
     failure_ = std::move(why);
     done_ = true;
+  }
+
+  // How long the next wait for body bytes may take: 1 s at most, and no longer than what is left
+  // of the stall limit (0 once it has passed).
+  int StallWaitMs(Clock::time_point waitStart) const {
+    if (stallLimit_.count() == 0) return 1000;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(stallLimit_ - (Clock::now() - waitStart));
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 1000));
   }
 
   // A failure on the way to the first hop: with a proxy, it is the proxy that was not reached.
@@ -489,6 +507,7 @@ class CurlExchange : public Reader {
   std::string buffer_;
   size_t pos_ = 0;
   bool paused_ = false;
+  std::chrono::milliseconds stallLimit_;
 
   bool resolved_ = false;
   Clock::time_point resolvedAt_;

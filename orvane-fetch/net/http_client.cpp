@@ -114,7 +114,8 @@ HttpClient::HttpClient(const TlsClientConfig& config) {
 HttpClient::HttpClient(bool useProxy, std::shared_ptr<Transport> transport)
     : useProxy_(useProxy), transport_(std::move(transport)) {}
 
-Result<std::unique_ptr<Response>> HttpClient::Get(const std::string& requestUrl) {
+Result<std::unique_ptr<Response>> HttpClient::Get(const std::string& requestUrl,
+                                                  std::chrono::milliseconds bodyStallLimit) {
   Result<std::unique_ptr<Response>> result;
   Result<Url> parsed = ParseUrl(requestUrl);
   if (parsed.error) {
@@ -143,7 +144,9 @@ Result<std::unique_ptr<Response>> HttpClient::Get(const std::string& requestUrl)
       }
       proxy = chosen.value;
     }
-    Result<ExchangeHead> head = transport_->Exchange(BuildRequest(url, proxy, referer));
+    ExchangeRequest request = BuildRequest(url, proxy, referer);
+    request.bodyStallLimit = bodyStallLimit;
+    Result<ExchangeHead> head = transport_->Exchange(request);
     if (head.error) {
       result.error = Error::Request("Get", urlText, head.error);
       return result;

@@ -21,6 +21,7 @@
 
 #include "base/url_text.h"
 #include "base/windows_api.h"
+#include "net/body_stall.h"
 #include "net/header_text.h"
 #include "net/http_client.h"
 #include "net/tls_probe_windows.h"
@@ -235,7 +236,8 @@ class WinHttpExchange final : public Reader {
         https_(request.url.scheme == "https"),
         host_(request.url.Hostname()),
         port_(EffectivePort(request.url)),
-        hostPort_(HostPort(request.url)) {
+        hostPort_(HostPort(request.url)),
+        stallLimit_(request.bodyStallLimit) {
     if (request.proxy) {
       proxyText_ = RedactUrlPassword(request.proxy->String());
       proxyHost_ = request.proxy->Hostname();
@@ -262,9 +264,14 @@ class WinHttpExchange final : public Reader {
     const DWORD ask = static_cast<DWORD>(std::min<size_t>(size, 1 << 30));
     if (!WinHttpReadData(request_.get(), buffer, ask, &got)) {
       const DWORD code = GetLastError();
-      failure_ = Error::Text(code == ERROR_WINHTTP_CONNECTION_ERROR
-                                 ? "unexpected EOF"
-                                 : "reading the body failed (" + WinHttpErrorText(code) + ")");
+      // Wine reports the socket's own time-out.
+      if ((code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) && stallLimit_.count() > 0) {
+        failure_ = BodyStallError(stallLimit_);
+      } else {
+        failure_ = Error::Text(code == ERROR_WINHTTP_CONNECTION_ERROR
+                                   ? "unexpected EOF"
+                                   : "reading the body failed (" + WinHttpErrorText(code) + ")");
+      }
       return {0, failure_};
     }
     if (got == 0) {
@@ -343,6 +350,7 @@ class WinHttpExchange final : public Reader {
   std::string host_;
   std::string port_;
   std::string hostPort_;
+  std::chrono::milliseconds stallLimit_;
   std::string proxyText_;
   std::string proxyHost_;
   std::string proxyHostPort_;
@@ -440,6 +448,12 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
     SetOption(WINHTTP_OPTION_SEND_TIMEOUT, 0);
     SetOption(WINHTTP_OPTION_RECEIVE_TIMEOUT, 0);
     SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, 0);
+  }
+  // The receive limit counts per read of the body, so it is the body's stall limit; the head is
+  // waited for under the response limit, which stays off. Set now, as wine takes it up for the
+  // body only when the head is received.
+  if (stallLimit_.count() > 0) {
+    SetOption(WINHTTP_OPTION_RECEIVE_TIMEOUT, static_cast<DWORD>(stallLimit_.count()));
   }
   if (!WinHttpReceiveResponse(request_.get(), nullptr)) return Failure(GetLastError());
   return ReadHead();

@@ -3,9 +3,11 @@
 //   "== URL", then "error: TEXT", or "status N", one "field: NAME: VALUE" per header field,
 //   "body N" followed by the N body bytes and a line feed, then "read error: TEXT" on failure.
 // "--close-early URL" reads only the first byte of that body before closing it;
+// "--stall-limit MS URL" gets that URL with a body stall limit of MS milliseconds;
 // "--env NAME=VALUE" changes the environment before the next URL;
 // "--roots PEM URL" gets that URL with a client of its own that trusts exactly the
 // certificates of the PEM file (as the fallback client does) instead of DoGet.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,13 +71,19 @@ int main(int argc, char** argv) {
       closeEarly = true;
       ++i;
     }
+    std::chrono::milliseconds stallLimit = orvane::net::kNoStallLimit;
+    if (std::strcmp(argv[i], "--stall-limit") == 0 && i + 2 < argc) {
+      stallLimit = std::chrono::milliseconds(std::atoi(argv[i + 1]));
+      i += 2;
+    }
     std::string roots;
     if (std::strcmp(argv[i], "--roots") == 0 && i + 2 < argc) {
       roots = argv[i + 1];
       i += 2;
     }
     std::printf("== %s\n", argv[i]);
-    auto got = roots.empty() ? orvane::net::DoGet(argv[i]) : GetTrusting(roots, argv[i]);
+    auto got =
+        roots.empty() ? orvane::net::DoGet(argv[i], stallLimit) : GetTrusting(roots, argv[i]);
     if (got.error) {
       std::printf("error: %s\n", got.error.Message().c_str());
       continue;

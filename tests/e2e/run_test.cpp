@@ -1,6 +1,9 @@
 // The whole run on the built binary against a loopback HTTPS release server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +16,12 @@
 
 namespace orvane::test {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // Makes a zip at `zipPath` holding `folder/` with one file `folder/README`.
 void MakeZipRelease(const std::string& zipPath, const std::string& folder) {
@@ -28,12 +37,17 @@ void MakeTarGzRelease(const ScratchDir& scratch, const std::string& tgzPath,
   ASSERT_EQ(made.exitStatus, 0) << made.err;
 }
 
-// One run of the tool with the test CA trusted through SSL_CERT_FILE; `env` changes more.
-CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
-                    const std::string& cwd = "",
-                    const std::map<std::string, std::optional<std::string>>& env = {}) {
+// The tool's arguments for a run against `server`.
+std::vector<std::string> FetchArgs(const ReleaseServer& server,
+                                   const std::vector<std::string>& args) {
   std::vector<std::string> all{"-hostname", "127.0.0.1:" + std::to_string(server.port())};
   all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+// The test CA trusted through SSL_CERT_FILE, no proxy; `env` changes more.
+CommandOptions FetchOptions(const std::string& cwd = "",
+                            const std::map<std::string, std::optional<std::string>>& env = {}) {
   CommandOptions options;
   options.env = env;
   options.env["SSL_CERT_FILE"] = TestCerts::Get().ca;
@@ -41,10 +55,31 @@ CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
   options.env["HTTP_PROXY"] = std::nullopt;
   options.env["http_proxy"] = std::nullopt;
   options.cwd = cwd;
-  return RunTool(all, options);
+  return options;
 }
 
-class RunTest : public ReleaseRunFixture {};
+// One run of the tool against `server`.
+CommandResult Fetch(const ReleaseServer& server, const std::vector<std::string>& args,
+                    const std::string& cwd = "",
+                    const std::map<std::string, std::optional<std::string>>& env = {}) {
+  return RunTool(FetchArgs(server, args), FetchOptions(cwd, env));
+}
+
+class RunTest : public ReleaseRunFixture {
+ protected:
+  // A run that fetches one tgz release (no real archive), which goes to the stand-in `tar` that
+  // `placeTar` writes at the path it is given.
+  CommandResult FetchWithStandinTar(const std::function<void(const std::string&)>& placeTar) {
+    WriteFile(files + "/rel-1.0.tgz", "not really an archive");
+    const std::string bin = scratch / "bin";
+    std::filesystem::create_directories(bin);
+    placeTar(bin + "/tar");
+    ReleaseServer server(ServingScratch());
+    server.SetRoutes(ReleaseConfigRoutes(
+        R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})"));
+    return Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out}, "", {{"PATH", bin}});
+  }
+};
 
 TEST_F(RunTest, FetchesZipAndTarGzReleasesThenSkipsThemOnTheNextRun) {
   MakeZipRelease(files + "/orvanedb-linux-x86_64-2.6.1.zip", "orvanedb-linux-x86_64-2.6.1");
@@ -237,21 +272,64 @@ TEST_F(RunTest, OutputDirectoryForms) {
 
 // The tool ignores SIGPIPE for itself; the tar it runs must start with the default disposition.
 TEST_F(RunTest, TarStartsWithDefaultSignalHandling) {
-  WriteFile(files + "/rel-1.0.tgz", "not really an archive");
-  const std::string bin = scratch / "bin";
-  ASSERT_EQ(RunCommand({"mkdir", "-p", bin}).exitStatus, 0);
-  WriteFile(bin + "/tar", "#!/bin/sh\n/bin/grep SigIgn /proc/self/status > \"$4/sigign\"\n");
-  ASSERT_EQ(RunCommand({"chmod", "755", bin + "/tar"}).exitStatus, 0);
-  ReleaseServer server(ServingScratch());
-  server.SetRoutes(ReleaseConfigRoutes(
-      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})"));
-  const CommandResult run =
-      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out}, "", {{"PATH", bin}});
+  const CommandResult run = FetchWithStandinTar([](const std::string& tar) {
+    WriteFile(tar, "#!/bin/sh\n/bin/grep SigIgn /proc/self/status > \"$4/sigign\"\n");
+    ::chmod(tar.c_str(), 0755);
+  });
   EXPECT_EQ(run.out, "1.0 is ready for use.\n");
   const std::string line = ReadFile(out + "/sigign");
   ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
   const unsigned long ignored = std::stoul(line.substr(7), nullptr, 16);
   EXPECT_EQ(ignored & (1ul << (13 - 1)), 0u) << line;
+}
+
+// tar starts while the connection to the release server is still open for reuse.
+TEST_F(RunTest, TarHoldsNothingButTheThreeNullStreams) {
+  const CommandResult run = FetchWithStandinTar(WriteDescriptorListingProgram);
+  EXPECT_EQ(run.out, "1.0 is ready for use.\n");
+  EXPECT_EQ(Lines(ReadFile(out + "/descriptors")),
+            (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
+}
+
+// With standard output on a file, as under cron, each line is there once it is printed: a run
+// ended in the middle of a download has left the lines it printed.
+TEST_F(RunTest, PrintedLinesReachAFileBeforeTheRunIsEnded) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/downloads": {"body": "{\"1.0\": {\"version\": \"1.0\", \"downloads\": )"
+                   R"({\"linux_x86_64\": \"{base}/slow-1.0.zip\"}}}"},
+                       "/slow-1.0.zip": {"body_size": 100000, "stall_after": 10}})");
+  const std::string printed = scratch / "stdout.txt";
+  std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" > \"$PRINTED\"", ToolPath()};
+  for (const std::string& arg :
+       FetchArgs(server, {"-os", "linux", "-arch", "x86_64", "-output", out, "-verbose"})) {
+    argv.push_back(arg);
+  }
+  BackgroundProcess run(argv, scratch / "stderr.txt", FetchOptions("", {{"PRINTED", printed}}));
+  ASSERT_TRUE(server.AwaitRequest("/slow-1.0.zip"));
+  run.Stop();  // SIGTERM
+  EXPECT_EQ(ReadFile(printed), "Getting release configuration from " + server.base() +
+                                   "/downloads?api=true&latest_releases=true.\n"
+                                   "1.0 is new. Downloading to " +
+                                   out + "/slow-1.0.zip.\n");
+}
+
+// A failed allocation ends its step with the step's ordinary line, never the process without
+// one. Under this address-space limit a configuration of 256 MiB (the most that is held) does
+// not fit.
+TEST_F(RunTest, AFailedAllocationIsReportedByTheStepsLine) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer does not run under an address-space limit";
+  ReleaseServer server;
+  server.SetRoutes(R"({"/downloads": {"gzip_zeros": 268435456}})");
+  std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" \"$@\"",
+                                ToolPath()};
+  for (const std::string& arg : FetchArgs(server, {"-os", "linux", "-arch", "x86_64"})) {
+    argv.push_back(arg);
+  }
+  const CommandResult run = RunCommand(argv, FetchOptions());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "Failed to download release configuration from " + server.base() +
+                         "/downloads?api=true&latest_releases=true. Err: out of memory\n");
 }
 
 }  // namespace

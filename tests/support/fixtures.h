@@ -49,6 +49,9 @@ class ReleaseServer {
   // Replaces the routes (JSON text); the server reads them on every request.
   void SetRoutes(const std::string& json);
   std::vector<RecordedRequest> Requests() const;
+  // Waits until a request for `target` (its request line's target) has arrived; false when
+  // none came within `timeoutSeconds`.
+  bool AwaitRequest(const std::string& target, int timeoutSeconds = 60) const;
 
  private:
   ServerOptions options_;

@@ -172,6 +172,23 @@ TEST_F(WinHttpTest, ABodyClosedEarlyTakesItsConnection) {
   EXPECT_NE(requests[2].conn, requests[3].conn);
 }
 
+// A body that stops in the middle fails once nothing has arrived for the stall limit; one
+// that trickles, a byte every 0.1 s, runs longer than the limit and is not cut off.
+TEST_F(WinHttpTest, ABodyThatStopsFailsAfterTheStallLimit) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/stops": {"body": "0123456789 and the rest never comes",
+                                  "stall_after": 10},
+                       "/slow": {"body": "abcdefghijklmnopqrstuvwxyz0123", "pace": [1, 0.1]}})");
+  const CommandResult got = Get({"--stall-limit", "2000", server.base() + "/stops", "--stall-limit",
+                                 "2000", server.base() + "/slow"});
+  // Wine's WinHttpReadData waits to fill its buffer, so the bytes of the read that failed are
+  // not handed on there.
+  EXPECT_NE(got.out.find("read error: no data arrived for 2 s\n"), std::string::npos)
+      << got.out << got.err;
+  EXPECT_NE(got.out.find("body 30\nabcdefghijklmnopqrstuvwxyz0123\n"), std::string::npos)
+      << got.out << got.err;
+}
+
 TEST_F(WinHttpTest, GzipBodyIsDecodedAboveTheTransport) {
   ReleaseServer server;
   server.SetRoutes(R"({"/gz": {"body": "decoded text\n", "gzip": true,
