@@ -1,12 +1,15 @@
 #include "base/output.h"
 
-#include <cstdio>
+#include <string>
+
+#include "base/text_stream.h"
 
 namespace orvane {
 
 void PrintLine(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+  std::string text(line);
+  text += '\n';
+  WriteText(StandardOutput(), text);
 }
 
 }  // namespace orvane
