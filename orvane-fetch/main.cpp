@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "base/text_stream.h"
 #include "host_check.h"
 #include "options.h"
 #include "platform_key.h"
@@ -16,7 +17,7 @@ namespace {
 void WriteStderr(const std::string& text) {
   // Whatever the tool printed before must come first; standard error is unbuffered.
   std::fflush(stdout);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  orvane::WriteText(orvane::StandardError(), text);
   std::fflush(stderr);
 }
 

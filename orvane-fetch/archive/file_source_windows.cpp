@@ -45,7 +45,7 @@ class FileSource : public ByteSource {
 }  // namespace
 
 Result<std::unique_ptr<ByteSource>> OpenFileSource(const std::string& path) {
-  const std::wstring wide = windows::Wide(path);
+  const std::wstring wide = windows::FileApiPath(path);
   windows::OwnedHandle file(::CreateFileW(wide.c_str(), GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));

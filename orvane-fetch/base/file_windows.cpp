@@ -43,7 +43,7 @@ size_t RootLength(std::string_view path) {
 }  // namespace
 
 Result<OutputFile> OutputFile::Create(std::string path) {
-  const std::wstring wide = windows::Wide(path);
+  const std::wstring wide = windows::FileApiPath(path);
   // No security attributes: child processes do not inherit the handle.
   const HANDLE handle =
       ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -85,11 +85,11 @@ void OutputFile::Close() {
 }
 
 bool PathExists(const std::string& path) {
-  return ::GetFileAttributesW(windows::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return ::GetFileAttributesW(windows::FileApiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 Error MakeDirectories(const std::string& path) {
-  const std::wstring wide = windows::Wide(path);
+  const std::wstring wide = windows::FileApiPath(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Error();
@@ -115,7 +115,7 @@ Error MakeDirectories(const std::string& path) {
 }
 
 Result<std::string> ReadWholeFile(const std::string& path) {
-  const std::wstring wide = windows::Wide(path);
+  const std::wstring wide = windows::FileApiPath(path);
   const windows::OwnedHandle file(::CreateFileW(
       wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -138,7 +138,7 @@ Result<std::string> ReadWholeFile(const std::string& path) {
 }
 
 Error RemoveFile(const std::string& path) {
-  if (!::DeleteFileW(windows::Wide(path).c_str())) {
+  if (!::DeleteFileW(windows::FileApiPath(path).c_str())) {
     return windows::FileOpError("remove", path, ::GetLastError());
   }
   return Error();

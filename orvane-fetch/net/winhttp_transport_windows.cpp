@@ -22,10 +22,12 @@
 #include "base/url_text.h"
 #include "base/windows_api.h"
 #include "net/body_stall.h"
+#include "net/connection_reuse.h"
 #include "net/header_text.h"
 #include "net/http_client.h"
 #include "net/tls_probe_windows.h"
 #include "net/transport.h"
+#include "net/winhttp_transport_windows.h"
 
 namespace orvane::net {
 namespace {
@@ -135,26 +137,38 @@ bool ChainEndsInPool(PCCERT_CONTEXT cert, const RootPool& pool) {
   return false;
 }
 
-// One session per way out: the direct one, and one per proxy, as a session's named proxy is the
-// form of proxy setting that every WinHTTP (wine's included) honours; the proxy is chosen per
-// request by the client above. WinHTTP keeps the connections: per session on Windows, for the
-// whole process under wine.
+// Wine's WinHTTP keeps connections for the whole process, found by the proxy alone, where
+// Windows keeps them per session. Tests may claim the Windows way for a run through one server.
+bool claimedPerSessionPools = false;
+
+PoolScope WinHttpPoolScope() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  return wine && !claimedPerSessionPools ? PoolScope::kByProxyOnly : PoolScope::kPerSession;
+}
+
+// One session per connection pool (net/connection_reuse.h): the direct one, and one per proxy
+// and server, with the proxy named in the session, the form of proxy setting that every WinHTTP
+// (wine's included) honours; the proxy is chosen per request by the client above.
 class WinHttpTransport final : public Transport,
                                public std::enable_shared_from_this<WinHttpTransport> {
  public:
-  explicit WinHttpTransport(TransportSettings settings) : settings_(std::move(settings)) {}
+  explicit WinHttpTransport(TransportSettings settings)
+      : settings_(std::move(settings)), poolScope_(WinHttpPoolScope()) {}
 
   Result<ExchangeHead> Exchange(const ExchangeRequest& request) override;
 
   const TransportSettings& settings() const { return settings_; }
-  // The session for `proxy` ("host:port"; empty: direct), opened at its first use.
-  HINTERNET Session(const std::string& proxy) {
+  PoolScope poolScope() const { return poolScope_; }
+  // The session of the pool `key` through `proxy` ("host:port"; empty: direct), opened at its
+  // first use.
+  HINTERNET Session(const std::string& key, const std::string& proxy) {
     for (const auto& [name, session] : sessions_) {
-      if (name == proxy) return session.get();
+      if (name == key) return session.get();
     }
     Handle session(Open(proxy));
     if (!session) return nullptr;
-    sessions_.emplace_back(proxy, std::move(session));
+    sessions_.emplace_back(key, std::move(session));
     return sessions_.back().second.get();
   }
 
@@ -185,6 +199,7 @@ class WinHttpTransport final : public Transport,
   }
 
   TransportSettings settings_;
+  PoolScope poolScope_;
   std::vector<std::pair<std::string, Handle>> sessions_;
 };
 
@@ -372,7 +387,7 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
   if (request.proxy && PortNumber(EffectivePort(*request.proxy)) == 0) {
     return ConnectFailure(Error::Text("connect " + proxyHostPort_ + ": invalid port"));
   }
-  HINTERNET session = transport_->Session(proxyHostPort_);
+  HINTERNET session = transport_->Session(ConnectionPoolKey(request), proxyHostPort_);
   if (session == nullptr) {
     return Error::Text("cannot open a WinHTTP session (" + WinHttpErrorText(GetLastError()) + ")");
   }
@@ -405,9 +420,7 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
 
   DWORD disabled =
       WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_AUTHENTICATION;
-  // Wine pools connections through a proxy by the proxy's address alone, so a tunnel to one
-  // server would carry a later request for another one. Through a proxy no connection is kept.
-  if (request.proxy) disabled |= WINHTTP_DISABLE_KEEP_ALIVE;
+  if (!MayKeepConnection(request, transport_->poolScope())) disabled |= WINHTTP_DISABLE_KEEP_ALIVE;
   if (!SetOption(WINHTTP_OPTION_DISABLE_FEATURE, disabled)) return Failure(GetLastError());
   SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH);
   // 0 is "no limit" to WinHTTP, whose own defaults would cut off slow answers.
@@ -622,6 +635,10 @@ Result<ExchangeHead> WinHttpTransport::Exchange(const ExchangeRequest& request) 
 }
 
 }  // namespace
+
+void ClaimPerSessionWinHttpPools() {
+  claimedPerSessionPools = true;
+}
 
 std::shared_ptr<Transport> NewTransport(TransportSettings settings) {
   return std::make_shared<WinHttpTransport>(std::move(settings));

@@ -137,6 +137,41 @@ TEST_F(WindowsRunTest, ZipEntriesWithBackslashOrColonAreRefused) {
   EXPECT_TRUE(Exists(out + "/rel-2.0.zip"));
 }
 
+// Every file call takes the extended-length path, so an output folder past the old limit of 260
+// characters works (wine has no such limit, real Windows does); the lines keep the path as given.
+TEST_F(WindowsRunTest, UnpacksBelowAnOutputPathOfMoreThan300Characters) {
+  wine::TrustInPrefix(TestCerts::Get().ca);
+  std::string deep = out;
+  while (deep.size() < 310) deep += "/" + std::string(50, 'o');
+  ASSERT_EQ(RunCommand({"mkdir", "-p", deep}).exitStatus, 0);
+  const std::string name = "rel-" + std::string(40, 'n') + "-1.0";
+  const std::string nested = name + "/" + std::string(60, 'a') + "/" + std::string(60, 'b');
+  MakeZipOfNames(files + "/" + name + ".zip", {name + "/", nested + "/file.txt", nested + "/"});
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(ReleaseConfigRoutes(R"({"1.0": {"version": "1.0", "downloads": )"
+                                       R"({"win32_x86_64-2008plus": "{base}/files/)" +
+                                       name + R"(.zip"}}})"));
+
+  const CommandResult run =
+      Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", deep, "-verbose"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "Getting release configuration from " + server.base() +
+                                    "/downloads?api=true&latest_releases=true.",
+                                "1.0 is new. Downloading to " + deep + "/" + name + ".zip.",
+                                "1.0 download complete. Extracting to " + deep + "/" + name + ".",
+                                "1.0 is ready for use."}));
+  ASSERT_GT((deep + "/" + nested + "/file.txt").size(), 400u);
+  EXPECT_EQ(ReadFile(deep + "/" + nested + "/file.txt"), "content of " + nested + "/file.txt");
+  EXPECT_FALSE(Exists(deep + "/" + name + ".zip"));
+
+  // Present now, however long its path.
+  const CommandResult again =
+      Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", deep, "-verbose"});
+  EXPECT_NE(again.out.find("1.0 already exists at " + deep + "/" + name + ".\n"), std::string::npos)
+      << again.out;
+}
+
 // Anything but a zip goes to the tar found on the search path: here a stand-in Windows program,
 // as wine cannot wait for the host's tar.
 TEST_F(WindowsRunTest, OtherArchivesGoToTheTarOnThePath) {
