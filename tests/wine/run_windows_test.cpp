@@ -137,6 +137,35 @@ TEST_F(WindowsRunTest, ZipEntriesWithBackslashOrColonAreRefused) {
   EXPECT_TRUE(Exists(out + "/rel-2.0.zip"));
 }
 
+// Wine shows a host link to a directory as a reparse point, as Windows shows a symbolic link or a
+// junction: no entry is written through one below the output directory, while the output
+// directory itself may be reached through one.
+TEST_F(WindowsRunTest, ZipEntriesAreNotWrittenThroughAReparsePoint) {
+  wine::TrustInPrefix(TestCerts::Get().ca);
+  const std::string outside = scratch / "outside";
+  const std::string linked = scratch / "linked";
+  ASSERT_EQ(RunCommand({"mkdir", "-p", outside}).exitStatus, 0);
+  ASSERT_EQ(RunCommand({"ln", "-s", outside, out + "/rel"}).exitStatus, 0);
+  ASSERT_EQ(RunCommand({"ln", "-s", out, linked}).exitStatus, 0);
+  MakeZipOfNames(files + "/evil-1.0.zip", {"evil-1.0/", "rel/evil.txt"});
+  MakeZipOfNames(files + "/good-2.0.zip", {"good-2.0/", "good-2.0/README"});
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(
+      ReleaseConfigRoutes(R"({"1.0": {"version": "1.0", "downloads": )"
+                          R"({"win32_x86_64-2008plus": "{base}/files/evil-1.0.zip"}}, )"
+                          R"("2.0": {"version": "2.0", "downloads": )"
+                          R"({"win32_x86_64-2008plus": "{base}/files/good-2.0.zip"}}})"));
+  const CommandResult run = Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", linked});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out,
+            "1.0 fetch failed. Err: zip: \"rel/evil.txt\" would be written through the reparse "
+            "point " +
+                linked + "/rel\n2.0 is ready for use.\n");
+  EXPECT_EQ(RunCommand({"ls", "-A", outside}).out, "");
+  EXPECT_TRUE(Exists(out + "/evil-1.0.zip"));
+  EXPECT_EQ(ReadFile(out + "/good-2.0/README"), "content of good-2.0/README");
+}
+
 // Anything but a zip goes to the tar found on the search path: here a stand-in Windows program,
 // as wine cannot wait for the host's tar.
 TEST_F(WindowsRunTest, OtherArchivesGoToTheTarOnThePath) {
