@@ -55,12 +55,11 @@ Error UnpackZip(ZipReader& zip, const std::string& outputDir, bool backslashSepa
       continue;
     }
     OutputFile outFile;
-    if (ConfinedDirectory::Failure f = tree.OpenFile(name, outFile)) return Refusal(entry, f);
-    if (archive.known && outFile.Identity() == archive) {
+    if (ConfinedDirectory::Failure f = tree.MakeFile(name, archive, outFile)) {
+      if (!f.kept) return Refusal(entry, f);
       return Error::Text("zip: " + QuoteName(entry.name) + " would overwrite the archive " +
                          PathJoin(outputDir, name));
     }
-    if (Error e = outFile.Truncate()) return e;
     const size_t piece = entry.method == 0 ? kStoredPieceSize : buffer.size();
     if (Error e = CopyContent(*inFile.value, outFile, buffer.data(), piece)) return e;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -16,12 +17,16 @@ namespace orvane {
 class ConfinedDirectory {
  public:
   // Why making something below the directory failed. `link` is set when the way passes a link:
-  // the directory's path joined with the elements up to and including the link. Every other
-  // failure is `error`. Both are empty on success.
+  // the directory's path joined with the elements up to and including the link. `kept` is set
+  // when the target is the file that was to be kept. Every other failure is `error`.
   struct Failure {
     Error error;
     std::string link;
-    explicit operator bool() const { return error || !link.empty(); }
+    bool kept = false;
+    explicit operator bool() const { return error || !link.empty() || kept; }
+    static Failure Of(Error error) { return {std::move(error), "", false}; }
+    static Failure Through(std::string link) { return {Error(), std::move(link), false}; }
+    static Failure Kept() { return {Error(), "", true}; }
   };
 
   // `path` as the caller shows it (not cleaned; empty means the working directory). Nothing is
@@ -41,10 +46,11 @@ class ConfinedDirectory {
   // word "mkdir", naming the directory whose creation failed.
   Failure MakeDirectories(std::string_view name);
 
-  // Makes the directories above the file `name`, then creates it, or opens the file that is
-  // there without changing it, for reading and writing (0666 before the mask). Only a regular
-  // file is opened. Error word "open", naming the file.
-  Failure OpenFile(std::string_view name, OutputFile& file);
+  // Makes the directories above the file `name`, then creates it, or truncates the file that is
+  // there, for reading and writing (0666 before the mask). Only a regular file is opened. The
+  // file `keep` (when known) is never changed: a name that reaches it fails with `kept`. Error
+  // word "open", naming the file.
+  Failure MakeFile(std::string_view name, const FileIdentity& keep, OutputFile& file);
 
  private:
   class Host;

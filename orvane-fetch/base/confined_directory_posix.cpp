@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,9 +48,15 @@ class Descriptor {
 // A link in the place of a directory fails as "not a directory" (or "too many levels of
 // symbolic links"), like a file would; IsLinkAt tells the two apart for the error.
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// Without O_TRUNC: the caller decides whether the file may be changed. O_NONBLOCK keeps a FIFO or
-// a device in the way from stopping the open; it is refused right after.
-constexpr int kFileFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// O_EXCL: a new file is neither a link nor anything else that was there, so nothing is left to
+// judge. A link in the place of a new file also fails with "file exists".
+constexpr int kNewFileFlags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
+// O_NONBLOCK keeps a FIFO or a device in the way from stopping the open; it is refused right
+// after.
+constexpr int kExistingFileFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// Descriptors of the directories walked to, kept for the entries that follow; far below any
+// usual limit on open files.
+constexpr size_t kMaxKeptDirectories = 256;
 
 bool IsLinkAt(int dir, const std::string& element) {
   struct stat info;
@@ -65,39 +72,13 @@ std::string JoinElements(const std::vector<std::string>& elements, size_t count)
   return text;
 }
 
-// The directory of the first `count` elements below `root`, each missing one made on the way.
+// Where a walk to a directory ended.
 struct Walked {
-  Descriptor dir;
+  int dir = -1;        // owned by the Host
   int error = 0;       // errno of the failure; 0 on success
   size_t reached = 0;  // the elements passed, the failing one included
   bool link = false;   // the failing element is a link
 };
-
-Walked WalkDirectories(int root, const std::vector<std::string>& elements, size_t count) {
-  Walked walked;
-  walked.dir = Descriptor(::fcntl(root, F_DUPFD_CLOEXEC, 0));
-  if (!walked.dir.valid()) walked.error = errno;
-  for (size_t i = 0; i < count && walked.error == 0; ++i) {
-    const char* element = elements[i].c_str();
-    walked.reached = i + 1;
-    int fd = ::openat(walked.dir.get(), element, kDirectoryFlags);
-    if (fd < 0 && errno == ENOENT) {
-      // Lost a race with another maker: fine, the open below judges what stands there now.
-      if (::mkdirat(walked.dir.get(), element, 0777) != 0 && errno != EEXIST) {
-        walked.error = errno;
-        break;
-      }
-      fd = ::openat(walked.dir.get(), element, kDirectoryFlags);
-    }
-    if (fd < 0) {
-      walked.error = errno;
-      walked.link = (errno == ENOTDIR || errno == ELOOP) && IsLinkAt(walked.dir.get(), element);
-      break;
-    }
-    walked.dir = Descriptor(fd);
-  }
-  return walked;
-}
 
 }  // namespace
 
@@ -118,10 +99,43 @@ class ConfinedDirectory::Host {
     return Error();
   }
 
+  // The directory of the first `count` elements, each missing one made on the way.
+  Walked Directory(const std::vector<std::string>& elements, size_t count) {
+    if (count == 0) return {root.get()};
+    std::string name = JoinElements(elements, count);
+    if (const auto kept = directories.find(name); kept != directories.end()) {
+      return {kept->second.get()};
+    }
+    Walked walked;
+    Descriptor current;
+    for (size_t i = 0; i < count; ++i) {
+      const int parent = i == 0 ? root.get() : current.get();
+      const char* element = elements[i].c_str();
+      walked.reached = i + 1;
+      int fd = ::openat(parent, element, kDirectoryFlags);
+      if (fd < 0 && errno == ENOENT) {
+        // Lost a race with another maker: fine, the open below judges what stands there now.
+        if (::mkdirat(parent, element, 0777) != 0 && errno != EEXIST) {
+          walked.error = errno;
+          return walked;
+        }
+        fd = ::openat(parent, element, kDirectoryFlags);
+      }
+      if (fd < 0) {
+        walked.error = errno;
+        walked.link = (errno == ENOTDIR || errno == ELOOP) && IsLinkAt(parent, element);
+        return walked;
+      }
+      current = Descriptor(fd);
+    }
+    if (directories.size() >= kMaxKeptDirectories) directories.clear();
+    walked.dir = current.get();
+    directories.emplace(std::move(name), std::move(current));
+    return walked;
+  }
+
   Descriptor root;
-  // The directory of the last file opened, as most archives hold runs of files in one folder.
-  std::string cachedName;
-  Descriptor cached;
+  std::unordered_map<std::string, Descriptor> directories;
 };
 
 ConfinedDirectory::ConfinedDirectory(std::string path)
@@ -135,48 +149,47 @@ std::string_view ConfinedDirectory::LinkNoun() {
 
 ConfinedDirectory::Failure ConfinedDirectory::MakeDirectories(std::string_view name) {
   const Result<std::vector<std::string>> split = Elements("mkdir", name);
-  if (split.error) return {split.error, ""};
+  if (split.error) return Failure::Of(split.error);
   const std::vector<std::string>& elements = split.value;
-  if (Error e = host_->OpenRoot(path_)) return {e, ""};
-  Walked walked = WalkDirectories(host_->root.get(), elements, elements.size());
-  if (walked.error != 0) {
-    const std::string reached = PathJoin(path_, JoinElements(elements, walked.reached));
-    if (walked.link) return {Error(), reached};
-    return {FileOpError("mkdir", reached, walked.error), ""};
-  }
-  host_->cachedName = JoinElements(elements, elements.size());
-  host_->cached = std::move(walked.dir);
-  return {};
+  if (Error e = host_->OpenRoot(path_)) return Failure::Of(e);
+  const Walked walked = host_->Directory(elements, elements.size());
+  if (walked.error == 0) return {};
+  const std::string reached = PathJoin(path_, JoinElements(elements, walked.reached));
+  if (walked.link) return Failure::Through(reached);
+  return Failure::Of(FileOpError("mkdir", reached, walked.error));
 }
 
-ConfinedDirectory::Failure ConfinedDirectory::OpenFile(std::string_view name, OutputFile& file) {
+ConfinedDirectory::Failure ConfinedDirectory::MakeFile(std::string_view name,
+                                                       const FileIdentity& keep, OutputFile& file) {
   std::string outPath = PathJoin(path_, name);
   const Result<std::vector<std::string>> split = Elements("open", name);
-  if (split.error) return {split.error, ""};
+  if (split.error) return Failure::Of(split.error);
   const std::vector<std::string>& elements = split.value;
-  if (elements.empty()) return {FileOpError("open", outPath, EISDIR), ""};
-  if (Error e = host_->OpenRoot(path_)) return {e, ""};
-  const std::string parentName = JoinElements(elements, elements.size() - 1);
-  if (!host_->cached.valid() || host_->cachedName != parentName) {
-    Walked walked = WalkDirectories(host_->root.get(), elements, elements.size() - 1);
-    if (walked.error != 0) {
-      if (walked.link) return {Error(), PathJoin(path_, JoinElements(elements, walked.reached))};
-      return {FileOpError("open", outPath, walked.error), ""};
-    }
-    host_->cachedName = parentName;
-    host_->cached = std::move(walked.dir);
-  }
-  const int parent = host_->cached.get();
-  const std::string& last = elements.back();
-  Descriptor opened(::openat(parent, last.c_str(), kFileFlags, 0666));
+  if (elements.empty()) return Failure::Of(FileOpError("open", outPath, EISDIR));
+  if (Error e = host_->OpenRoot(path_)) return Failure::Of(e);
+  const Walked walked = host_->Directory(elements, elements.size() - 1);
+  if (walked.link) return Failure::Through(PathJoin(path_, JoinElements(elements, walked.reached)));
+  if (walked.error != 0) return Failure::Of(FileOpError("open", outPath, walked.error));
+
+  const char* last = elements.back().c_str();
+  Descriptor opened(::openat(walked.dir, last, kNewFileFlags, 0666));
   if (!opened.valid()) {
-    const int saved = errno;
-    if (saved == ELOOP && IsLinkAt(parent, last)) return {Error(), outPath};
-    return {FileOpError("open", outPath, saved), ""};
+    if (errno != EEXIST) return Failure::Of(FileOpError("open", outPath, errno));
+    opened = Descriptor(::openat(walked.dir, last, kExistingFileFlags));
+    if (!opened.valid()) {
+      const int saved = errno;
+      if (saved == ELOOP && IsLinkAt(walked.dir, last)) return Failure::Through(outPath);
+      return Failure::Of(FileOpError("open", outPath, saved));
+    }
+    struct stat info;
+    if (::fstat(opened.get(), &info) != 0) return Failure::Of(FileOpError("open", outPath, errno));
+    if (!S_ISREG(info.st_mode))
+      return Failure::Of(FileOpError("open", outPath, "not a regular file"));
+    const FileIdentity found{true, static_cast<uint64_t>(info.st_dev),
+                             static_cast<uint64_t>(info.st_ino)};
+    if (keep.known && found == keep) return Failure::Kept();
+    if (::ftruncate(opened.get(), 0) != 0) return Failure::Of(FileOpError("open", outPath, errno));
   }
-  struct stat info;
-  if (::fstat(opened.get(), &info) != 0) return {FileOpError("open", outPath, errno), ""};
-  if (!S_ISREG(info.st_mode)) return {FileOpError("open", outPath, "not a regular file"), ""};
   file = OutputFile(std::move(outPath), opened.Release());
   return {};
 }

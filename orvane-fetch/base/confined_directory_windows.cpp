@@ -85,58 +85,70 @@ std::string_view ConfinedDirectory::LinkNoun() {
 
 ConfinedDirectory::Failure ConfinedDirectory::MakeDirectories(std::string_view name) {
   const Result<std::vector<std::string>> split = Elements("mkdir", name);
-  if (split.error) return {split.error, ""};
+  if (split.error) return Failure::Of(split.error);
   const std::vector<std::string>& elements = split.value;
-  if (Error e = host_->MakeRoot(path_)) return {e, ""};
+  if (Error e = host_->MakeRoot(path_)) return Failure::Of(e);
   const Walked walked = WalkDirectories(path_, elements, elements.size());
-  if (walked.link) return {Error(), walked.path};
+  if (walked.link) return Failure::Through(walked.path);
   if (walked.notDirectory)
-    return {windows::FileOpError("mkdir", walked.path, ERROR_ALREADY_EXISTS), ""};
-  if (walked.error != 0) return {windows::FileOpError("mkdir", walked.path, walked.error), ""};
+    return Failure::Of(windows::FileOpError("mkdir", walked.path, ERROR_ALREADY_EXISTS));
+  if (walked.error != 0)
+    return Failure::Of(windows::FileOpError("mkdir", walked.path, walked.error));
   return {};
 }
 
-ConfinedDirectory::Failure ConfinedDirectory::OpenFile(std::string_view name, OutputFile& file) {
+ConfinedDirectory::Failure ConfinedDirectory::MakeFile(std::string_view name,
+                                                       const FileIdentity& keep, OutputFile& file) {
   std::string outPath = PathJoin(path_, name);
   const Result<std::vector<std::string>> split = Elements("open", name);
-  if (split.error) return {split.error, ""};
+  if (split.error) return Failure::Of(split.error);
   const std::vector<std::string>& elements = split.value;
-  if (elements.empty()) return {FileOpError("open", outPath, kIsADirectory), ""};
-  if (Error e = host_->MakeRoot(path_)) return {e, ""};
+  if (elements.empty()) return Failure::Of(FileOpError("open", outPath, kIsADirectory));
+  if (Error e = host_->MakeRoot(path_)) return Failure::Of(e);
   const size_t slash = name.rfind('/');
   const std::string parentName(slash == std::string_view::npos ? "" : name.substr(0, slash));
   if (!host_->cached || host_->cachedName != parentName) {
     const Walked walked = WalkDirectories(path_, elements, elements.size() - 1);
-    if (walked.link) return {Error(), walked.path};
+    if (walked.link) return Failure::Through(walked.path);
     // What CreateFileW says for a path through a file.
     if (walked.notDirectory)
-      return {windows::FileOpError("open", outPath, ERROR_PATH_NOT_FOUND), ""};
-    if (walked.error != 0) return {windows::FileOpError("open", outPath, walked.error), ""};
+      return Failure::Of(windows::FileOpError("open", outPath, ERROR_PATH_NOT_FOUND));
+    if (walked.error != 0) return Failure::Of(windows::FileOpError("open", outPath, walked.error));
     host_->cachedName = parentName;
     host_->cached = true;
   }
   const std::wstring wide = windows::Wide(outPath);
-  // No security attributes: child processes do not inherit the handle.
+  // No security attributes: child processes do not inherit the handle. Opened without
+  // truncating it, as it may be the file to keep.
   windows::OwnedHandle opened(::CreateFileW(
       wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const DWORD code = ::GetLastError();
   if (!opened.valid()) {
-    const DWORD code = ::GetLastError();
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (IsReparsePoint(attributes)) return {Error(), outPath};
+    if (IsReparsePoint(attributes)) return Failure::Through(outPath);
     // The system says only "access is denied" for a directory in the way.
-    if (windows::IsDirectory(wide)) return {FileOpError("open", outPath, kIsADirectory), ""};
-    return {windows::FileOpError("open", outPath, code), ""};
+    if (windows::IsDirectory(wide)) return Failure::Of(FileOpError("open", outPath, kIsADirectory));
+    return Failure::Of(windows::FileOpError("open", outPath, code));
   }
   // Names such as NUL, CON or COM1 open a device in every directory.
   if (::GetFileType(opened.get()) != FILE_TYPE_DISK) {
-    return {FileOpError("open", outPath, kIsADevice), ""};
+    return Failure::Of(FileOpError("open", outPath, kIsADevice));
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(opened.get(), &info)) {
-    return {windows::FileOpError("open", outPath, ::GetLastError()), ""};
+    return Failure::Of(windows::FileOpError("open", outPath, ::GetLastError()));
   }
-  if (IsReparsePoint(info.dwFileAttributes)) return {Error(), outPath};
+  if (IsReparsePoint(info.dwFileAttributes)) return Failure::Through(outPath);
+  if (code == ERROR_ALREADY_EXISTS) {
+    const FileIdentity found{
+        true, info.dwVolumeSerialNumber,
+        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (keep.known && found == keep) return Failure::Kept();
+    if (!::SetEndOfFile(opened.get())) {
+      return Failure::Of(windows::FileOpError("open", outPath, ::GetLastError()));
+    }
+  }
   file = OutputFile(std::move(outPath), reinterpret_cast<std::intptr_t>(opened.Release()));
   return {};
 }

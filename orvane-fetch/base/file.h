@@ -48,10 +48,6 @@ class OutputFile {
 
   // Writes all of `size` bytes; error word "write".
   Error Write(const char* data, size_t size);
-  // Cuts the file to zero length, for a file opened without truncating it; error word "open",
-  // as the truncation belongs to creating the file.
-  Error Truncate();
-  FileIdentity Identity() const { return IdentityOfOpenFile(handle_); }
   void Close();
   bool IsOpen() const;
 

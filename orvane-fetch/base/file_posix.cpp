@@ -19,11 +19,6 @@ Result<OutputFile> OutputFile::Create(std::string path) {
   return {std::move(file), Error()};
 }
 
-Error OutputFile::Truncate() {
-  if (::ftruncate(static_cast<int>(handle_), 0) != 0) return FileOpError("open", path_, errno);
-  return Error();
-}
-
 FileIdentity IdentityOfOpenFile(std::intptr_t handle) {
   struct stat info;
   if (handle < 0 || ::fstat(static_cast<int>(handle), &info) != 0) return {};

@@ -80,15 +80,6 @@ Error OutputFile::Write(const char* data, size_t size) {
   return Error();
 }
 
-Error OutputFile::Truncate() {
-  LARGE_INTEGER start = {};
-  if (!::SetFilePointerEx(AsHandle(handle_), start, nullptr, FILE_BEGIN) ||
-      !::SetEndOfFile(AsHandle(handle_))) {
-    return windows::FileOpError("open", path_, ::GetLastError());
-  }
-  return Error();
-}
-
 FileIdentity IdentityOfOpenFile(std::intptr_t handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == -1 || !::GetFileInformationByHandle(AsHandle(handle), &info)) return {};

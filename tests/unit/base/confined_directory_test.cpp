@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/scratch.h"
@@ -14,10 +15,9 @@ using test::ScratchDir;
 
 Error Write(ConfinedDirectory& tree, const std::string& name, const std::string& content) {
   OutputFile file;
-  const ConfinedDirectory::Failure failure = tree.OpenFile(name, file);
+  const ConfinedDirectory::Failure failure = tree.MakeFile(name, FileIdentity(), file);
   if (failure.error) return failure.error;
   if (!failure.link.empty()) return Error::Text("link " + failure.link);
-  if (Error e = file.Truncate()) return e;
   return file.Write(content.data(), content.size());
 }
 
@@ -36,24 +36,29 @@ TEST(ConfinedDirectory, MakesItselfAndWhatIsBelowIt) {
   for (const std::string& name : names) {
     EXPECT_EQ(ReadFile(root + "/" + name), "content of " + name);
   }
-  // Opening an existing file leaves it as it is.
-  OutputFile file;
-  EXPECT_FALSE(tree.OpenFile("a/1", file));
-  file.Close();
-  EXPECT_EQ(ReadFile(root + "/a/1"), "content of a/1");
+  // More folders than are kept open at once, then the first one again.
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_FALSE(Write(tree, "many/d" + std::to_string(i) + "/f", "f")) << i;
+  }
+  ASSERT_FALSE(Write(tree, "many/d0/g", "g"));
+  EXPECT_EQ(ReadFile(root + "/many/d0/g"), "g");
+  EXPECT_EQ(ReadFile(root + "/many/d299/f"), "f");
+  // An existing file is truncated.
+  ASSERT_FALSE(Write(tree, "a/1", "new"));
+  EXPECT_EQ(ReadFile(root + "/a/1"), "new");
 }
 
 TEST(ConfinedDirectory, NamesThatCannotStayBelowIt) {
   ScratchDir scratch;
   ConfinedDirectory tree(scratch / "out");
   OutputFile file;
-  EXPECT_EQ(tree.OpenFile("a/../../x", file).error.Message(),
+  EXPECT_EQ(tree.MakeFile("a/../../x", {}, file).error.Message(),
             "open " + scratch / "x" + ": invalid argument");
   EXPECT_EQ(tree.MakeDirectories("..").error.Message(),
             "mkdir " + scratch.path() + ": invalid argument");
-  EXPECT_EQ(tree.OpenFile(std::string("a\0b", 3), file).error.Message(),
+  EXPECT_EQ(tree.MakeFile(std::string("a\0b", 3), {}, file).error.Message(),
             "open " + scratch / "out/a" + std::string("\0b", 2) + ": invalid argument");
-  EXPECT_EQ(tree.OpenFile(".", file).error.Message(),
+  EXPECT_EQ(tree.MakeFile(".", {}, file).error.Message(),
             "open " + scratch / "out" + ": is a directory");
   EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(test::Exists(scratch / "x"));
