@@ -114,7 +114,8 @@ class ConfinedDirectory::Host {
       walked.reached = i + 1;
       int fd = ::openat(parent, element, kDirectoryFlags);
       if (fd < 0 && errno == ENOENT) {
-        // Lost a race with another maker: fine, the open below judges what stands there now.
+        // Something there already (from another maker, or a link to nothing): the open below
+        // judges it.
         if (::mkdirat(parent, element, 0777) != 0 && errno != EEXIST) {
           walked.error = errno;
           return walked;
@@ -183,8 +184,9 @@ ConfinedDirectory::Failure ConfinedDirectory::MakeFile(std::string_view name,
     }
     struct stat info;
     if (::fstat(opened.get(), &info) != 0) return Failure::Of(FileOpError("open", outPath, errno));
-    if (!S_ISREG(info.st_mode))
+    if (!S_ISREG(info.st_mode)) {
       return Failure::Of(FileOpError("open", outPath, "not a regular file"));
+    }
     const FileIdentity found{true, static_cast<uint64_t>(info.st_dev),
                              static_cast<uint64_t>(info.st_ino)};
     if (keep.known && found == keep) return Failure::Kept();

@@ -90,10 +90,12 @@ ConfinedDirectory::Failure ConfinedDirectory::MakeDirectories(std::string_view n
   if (Error e = host_->MakeRoot(path_)) return Failure::Of(e);
   const Walked walked = WalkDirectories(path_, elements, elements.size());
   if (walked.link) return Failure::Through(walked.path);
-  if (walked.notDirectory)
+  if (walked.notDirectory) {
     return Failure::Of(windows::FileOpError("mkdir", walked.path, ERROR_ALREADY_EXISTS));
-  if (walked.error != 0)
+  }
+  if (walked.error != 0) {
     return Failure::Of(windows::FileOpError("mkdir", walked.path, walked.error));
+  }
   return {};
 }
 
@@ -111,8 +113,9 @@ ConfinedDirectory::Failure ConfinedDirectory::MakeFile(std::string_view name,
     const Walked walked = WalkDirectories(path_, elements, elements.size() - 1);
     if (walked.link) return Failure::Through(walked.path);
     // What CreateFileW says for a path through a file.
-    if (walked.notDirectory)
+    if (walked.notDirectory) {
       return Failure::Of(windows::FileOpError("open", outPath, ERROR_PATH_NOT_FOUND));
+    }
     if (walked.error != 0) return Failure::Of(windows::FileOpError("open", outPath, walked.error));
     host_->cachedName = parentName;
     host_->cached = true;
