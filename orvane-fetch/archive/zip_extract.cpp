@@ -5,6 +5,7 @@
 #include "archive/entry_name.h"
 #include "base/confined_directory.h"
 #include "base/file.h"
+#include "base/host.h"
 #include "base/path.h"
 
 namespace orvane::archive {
@@ -30,7 +31,7 @@ Error CopyContent(Reader& in, OutputFile& out, char* buffer, size_t size) {
 Error Refusal(const ZipEntry& entry, const ConfinedDirectory::Failure& failure) {
   if (failure.link.empty()) return failure.error;
   return Error::Text("zip: " + QuoteName(entry.name) + " would be written through the " +
-                     std::string(ConfinedDirectory::LinkNoun()) + " " + failure.link);
+                     std::string(kHostLinkNoun) + " " + failure.link);
 }
 
 }  // namespace

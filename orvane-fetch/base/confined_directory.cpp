@@ -22,4 +22,21 @@ Result<std::vector<std::string>> ConfinedDirectory::Elements(std::string_view wo
   return {std::move(elements), Error()};
 }
 
+ConfinedDirectory::Failure ConfinedDirectory::MakeDirectories(std::string_view name) {
+  const Result<std::vector<std::string>> split = Elements("mkdir", name);
+  if (split.error) return Failure::Of(split.error);
+  if (Error e = OpenOnHost()) return Failure::Of(e);
+  return MakeDirectoriesOnHost(split.value);
+}
+
+ConfinedDirectory::Failure ConfinedDirectory::MakeFile(std::string_view name,
+                                                       const FileIdentity& keep, OutputFile& file) {
+  std::string outPath = PathJoin(path_, name);
+  const Result<std::vector<std::string>> split = Elements("open", name);
+  if (split.error) return Failure::Of(split.error);
+  if (split.value.empty()) return Failure::Of(FileOpError("open", outPath, "is a directory"));
+  if (Error e = OpenOnHost()) return Failure::Of(e);
+  return MakeFileOnHost(split.value, std::move(outPath), keep, file);
+}
+
 }  // namespace orvane

@@ -36,9 +36,6 @@ class ConfinedDirectory {
   ConfinedDirectory(const ConfinedDirectory&) = delete;
   ConfinedDirectory& operator=(const ConfinedDirectory&) = delete;
 
-  // How the host names what the walk refuses to pass ("symbolic link", "reparse point").
-  static std::string_view LinkNoun();
-
   // In both operations `name` is "/"-separated, relative and cleaned: no "." or ".." element,
   // or "." alone for the directory itself. Errors name the path joined with the directory's.
 
@@ -54,6 +51,12 @@ class ConfinedDirectory {
 
  private:
   class Host;
+  // The host's parts of the operations above, given the directory's path opened (or made) and
+  // `name` split into its elements.
+  Error OpenOnHost();
+  Failure MakeDirectoriesOnHost(const std::vector<std::string>& elements);
+  Failure MakeFileOnHost(const std::vector<std::string>& elements, std::string outPath,
+                         const FileIdentity& keep, OutputFile& file);
   // The elements of `name`, none for "."; the error "<word> <path>: invalid argument" for a
   // name that holds a NUL byte or a ".." element.
   Result<std::vector<std::string>> Elements(std::string_view word, std::string_view name) const;

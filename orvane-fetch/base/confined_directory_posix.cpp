@@ -144,15 +144,12 @@ ConfinedDirectory::ConfinedDirectory(std::string path)
 
 ConfinedDirectory::~ConfinedDirectory() = default;
 
-std::string_view ConfinedDirectory::LinkNoun() {
-  return "symbolic link";
+Error ConfinedDirectory::OpenOnHost() {
+  return host_->OpenRoot(path_);
 }
 
-ConfinedDirectory::Failure ConfinedDirectory::MakeDirectories(std::string_view name) {
-  const Result<std::vector<std::string>> split = Elements("mkdir", name);
-  if (split.error) return Failure::Of(split.error);
-  const std::vector<std::string>& elements = split.value;
-  if (Error e = host_->OpenRoot(path_)) return Failure::Of(e);
+ConfinedDirectory::Failure ConfinedDirectory::MakeDirectoriesOnHost(
+    const std::vector<std::string>& elements) {
   const Walked walked = host_->Directory(elements, elements.size());
   if (walked.error == 0) return {};
   const std::string reached = PathJoin(path_, JoinElements(elements, walked.reached));
@@ -160,14 +157,9 @@ ConfinedDirectory::Failure ConfinedDirectory::MakeDirectories(std::string_view n
   return Failure::Of(FileOpError("mkdir", reached, walked.error));
 }
 
-ConfinedDirectory::Failure ConfinedDirectory::MakeFile(std::string_view name,
-                                                       const FileIdentity& keep, OutputFile& file) {
-  std::string outPath = PathJoin(path_, name);
-  const Result<std::vector<std::string>> split = Elements("open", name);
-  if (split.error) return Failure::Of(split.error);
-  const std::vector<std::string>& elements = split.value;
-  if (elements.empty()) return Failure::Of(FileOpError("open", outPath, EISDIR));
-  if (Error e = host_->OpenRoot(path_)) return Failure::Of(e);
+ConfinedDirectory::Failure ConfinedDirectory::MakeFileOnHost(
+    const std::vector<std::string>& elements, std::string outPath, const FileIdentity& keep,
+    OutputFile& file) {
   const Walked walked = host_->Directory(elements, elements.size() - 1);
   if (walked.link) return Failure::Through(PathJoin(path_, JoinElements(elements, walked.reached)));
   if (walked.error != 0) return Failure::Of(FileOpError("open", outPath, walked.error));

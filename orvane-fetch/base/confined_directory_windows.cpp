@@ -79,15 +79,12 @@ ConfinedDirectory::ConfinedDirectory(std::string path)
 
 ConfinedDirectory::~ConfinedDirectory() = default;
 
-std::string_view ConfinedDirectory::LinkNoun() {
-  return "reparse point";
+Error ConfinedDirectory::OpenOnHost() {
+  return host_->MakeRoot(path_);
 }
 
-ConfinedDirectory::Failure ConfinedDirectory::MakeDirectories(std::string_view name) {
-  const Result<std::vector<std::string>> split = Elements("mkdir", name);
-  if (split.error) return Failure::Of(split.error);
-  const std::vector<std::string>& elements = split.value;
-  if (Error e = host_->MakeRoot(path_)) return Failure::Of(e);
+ConfinedDirectory::Failure ConfinedDirectory::MakeDirectoriesOnHost(
+    const std::vector<std::string>& elements) {
   const Walked walked = WalkDirectories(path_, elements, elements.size());
   if (walked.link) return Failure::Through(walked.path);
   if (walked.notDirectory) {
@@ -99,16 +96,11 @@ ConfinedDirectory::Failure ConfinedDirectory::MakeDirectories(std::string_view n
   return {};
 }
 
-ConfinedDirectory::Failure ConfinedDirectory::MakeFile(std::string_view name,
-                                                       const FileIdentity& keep, OutputFile& file) {
-  std::string outPath = PathJoin(path_, name);
-  const Result<std::vector<std::string>> split = Elements("open", name);
-  if (split.error) return Failure::Of(split.error);
-  const std::vector<std::string>& elements = split.value;
-  if (elements.empty()) return Failure::Of(FileOpError("open", outPath, kIsADirectory));
-  if (Error e = host_->MakeRoot(path_)) return Failure::Of(e);
-  const size_t slash = name.rfind('/');
-  const std::string parentName(slash == std::string_view::npos ? "" : name.substr(0, slash));
+ConfinedDirectory::Failure ConfinedDirectory::MakeFileOnHost(
+    const std::vector<std::string>& elements, std::string outPath, const FileIdentity& keep,
+    OutputFile& file) {
+  std::string parentName;
+  for (size_t i = 0; i + 1 < elements.size(); ++i) parentName += elements[i] + "/";
   if (!host_->cached || host_->cachedName != parentName) {
     const Walked walked = WalkDirectories(path_, elements, elements.size() - 1);
     if (walked.link) return Failure::Through(walked.path);

@@ -248,11 +248,8 @@ TEST_F(RunTest, AZipReleaseIsNotWrittenThroughALinkATarReleaseLeft) {
   MakeZip(files + "/use-2.0.zip", {{"use-2.0/", ""}, {"pwn/file", "written through the link"}});
   MakeZipRelease(files + "/fine-3.0.zip", "fine-3.0");
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(ReleaseConfigRoutes(R"({
-    "1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/plant-1.0.tar.gz"}},
-    "2.0": {"version": "2.0", "downloads": {"linux_x86_64": "{base}/files/use-2.0.zip"}},
-    "3.0": {"version": "3.0", "downloads": {"linux_x86_64": "{base}/files/fine-3.0.zip"}}
-  })"));
+  server.SetRoutes(
+      ReleaseRoutes("linux_x86_64", {"plant-1.0.tar.gz", "use-2.0.zip", "fine-3.0.zip"}));
   const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out});
   EXPECT_EQ(run.out,
             "1.0 is ready for use.\n"
@@ -272,10 +269,7 @@ TEST_F(RunTest, TheOutputDirectoryMayBeALink) {
   const std::string linked = scratch / "linked";
   ASSERT_EQ(RunCommand({"ln", "-s", out, linked}).exitStatus, 0);
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(ReleaseConfigRoutes(R"({
-    "1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.zip"}},
-    "2.0": {"version": "2.0", "downloads": {"linux_x86_64": "{base}/files/rel-2.0.tar.gz"}}
-  })"));
+  server.SetRoutes(ReleaseRoutes("linux_x86_64", {"rel-1.0.zip", "rel-2.0.tar.gz"}));
   const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", linked});
   EXPECT_EQ(run.out, "1.0 is ready for use.\n2.0 is ready for use.\n");
   EXPECT_EQ(ReadFile(out + "/rel-1.0/README"), "release rel-1.0\n");
@@ -288,8 +282,7 @@ TEST_F(RunTest, TheOutputDirectoryMayBeALink) {
 TEST_F(RunTest, AnEntryNamedAfterTheArchiveFailsTheRelease) {
   MakeZip(files + "/rel-1.0.zip", {{"keep.txt", "kept"}, {"rel-1.0.zip", "not the archive"}});
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(ReleaseConfigRoutes(
-      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.zip"}}})"));
+  server.SetRoutes(ReleaseRoutes("linux_x86_64", {"rel-1.0.zip"}));
   const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out});
   EXPECT_EQ(run.out, "1.0 fetch failed. Err: zip: \"rel-1.0.zip\" would overwrite the archive " +
                          out + "/rel-1.0.zip\n");
@@ -302,10 +295,7 @@ TEST_F(RunTest, AnEntryNamedAfterTheArchiveFailsTheRelease) {
 TEST_F(RunTest, AnArchiveNameHoldingNulNamesNoFile) {
   WriteFile(out + "/README", "the user's own file");
   ReleaseServer server(ServingScratch());
-  server.SetRoutes(ReleaseConfigRoutes(R"({
-    "1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/README\u0000.zip"}},
-    "2.0": {"version": "2.0", "downloads": {"linux_x86_64": "{base}/files/a\u0000b.zip"}}
-  })"));
+  server.SetRoutes(ReleaseRoutes("linux_x86_64", {"README\\u0000.zip", "a\\u0000b.zip"}));
   const CommandResult run =
       Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out, "-verbose"});
   const std::string nul("\0", 1);
