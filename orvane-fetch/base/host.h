@@ -1,5 +1,5 @@
 #pragma once
-// Facts about the host that change how names are judged.
+// Facts about the host that change how names are judged and named.
 
 #include <string_view>
 
