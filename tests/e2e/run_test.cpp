@@ -270,6 +270,84 @@ TEST_F(RunTest, OutputDirectoryForms) {
   EXPECT_FALSE(Exists(out + "/nowhere"));
 }
 
+// The system tar unpacks what a tar release holds, links included; a later zip release must not
+// write through such a link to wherever it points.
+TEST_F(RunTest, AZipReleaseIsNotWrittenThroughALinkATarReleaseLeft) {
+  const std::string outside = scratch / "outside";
+  const std::string src = scratch / "src-plant";
+  ASSERT_EQ(RunCommand({"mkdir", "-p", outside, src + "/plant-1.0.tar"}).exitStatus, 0);
+  ASSERT_EQ(RunCommand({"ln", "-s", outside, src + "/pwn"}).exitStatus, 0);
+  const CommandResult made =
+      RunCommand({"tar", "-czf", files + "/plant-1.0.tar.gz", "-C", src, "plant-1.0.tar", "pwn"});
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+  MakeZip(files + "/use-2.0.zip", {{"use-2.0/", ""}, {"pwn/file", "written through the link"}});
+  MakeZipRelease(files + "/fine-3.0.zip", "fine-3.0");
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(
+      ReleaseRoutes("linux_x86_64", {"plant-1.0.tar.gz", "use-2.0.zip", "fine-3.0.zip"}));
+  const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out});
+  EXPECT_EQ(run.out,
+            "1.0 is ready for use.\n"
+            "2.0 fetch failed. Err: zip: \"pwn/file\" would be written through the "
+            "symbolic link " +
+                out + "/pwn\n3.0 is ready for use.\n");
+  EXPECT_EQ(RunCommand({"ls", "-A", outside}).out, "");
+  EXPECT_TRUE(IsDirectory(out + "/use-2.0"));
+  EXPECT_TRUE(Exists(out + "/use-2.0.zip")) << "the refused archive stays";
+  EXPECT_EQ(ReadFile(out + "/fine-3.0/README"), "release fine-3.0\n");
+}
+
+// -output may itself be a link: only what lies below the output directory is held to no links.
+TEST_F(RunTest, TheOutputDirectoryMayBeALink) {
+  MakeZipRelease(files + "/rel-1.0.zip", "rel-1.0");
+  MakeTarGzRelease(scratch, files + "/rel-2.0.tar.gz", "rel-2.0.tar");
+  const std::string linked = scratch / "linked";
+  ASSERT_EQ(RunCommand({"ln", "-s", out, linked}).exitStatus, 0);
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(ReleaseRoutes("linux_x86_64", {"rel-1.0.zip", "rel-2.0.tar.gz"}));
+  const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", linked});
+  EXPECT_EQ(run.out, "1.0 is ready for use.\n2.0 is ready for use.\n");
+  EXPECT_EQ(ReadFile(out + "/rel-1.0/README"), "release rel-1.0\n");
+  EXPECT_EQ(ReadFile(out + "/rel-2.0.tar/bin/tool"), "tool of rel-2.0.tar\n");
+  EXPECT_FALSE(Exists(out + "/rel-1.0.zip"));
+}
+
+// Unpacking an entry named after the archive would overwrite the archive, which would then be
+// deleted as though it were unpacked.
+TEST_F(RunTest, AnEntryNamedAfterTheArchiveFailsTheRelease) {
+  MakeZip(files + "/rel-1.0.zip", {{"keep.txt", "kept"}, {"rel-1.0.zip", "not the archive"}});
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(ReleaseRoutes("linux_x86_64", {"rel-1.0.zip"}));
+  const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out});
+  EXPECT_EQ(run.out, "1.0 fetch failed. Err: zip: \"rel-1.0.zip\" would overwrite the archive " +
+                         out + "/rel-1.0.zip\n");
+  EXPECT_EQ(ReadFile(out + "/keep.txt"), "kept");
+  EXPECT_TRUE(ReadFile(out + "/rel-1.0.zip") == ReadFile(files + "/rel-1.0.zip"));
+}
+
+// A NUL byte in the link's last segment: the names the tool touches are the names it was given,
+// and no file on any host has such a name.
+TEST_F(RunTest, AnArchiveNameHoldingNulNamesNoFile) {
+  WriteFile(out + "/README", "the user's own file");
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(ReleaseRoutes("linux_x86_64", {"README\\u0000.zip", "a\\u0000b.zip"}));
+  const CommandResult run =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out, "-verbose"});
+  const std::string nul("\0", 1);
+  const std::string readme = out + "/README" + nul + ".zip";
+  const std::string ab = out + "/a" + nul + "b.zip";
+  EXPECT_EQ(run.out, "Getting release configuration from " + server.base() +
+                         "/downloads?api=true&latest_releases=true.\n"
+                         "1.0 is new. Downloading to " +
+                         readme + ".\n1.0 fetch failed. Err: open " + readme +
+                         ": invalid argument\n"
+                         "2.0 is new. Downloading to " +
+                         ab + ".\n2.0 fetch failed. Err: open " + ab + ": invalid argument\n");
+  EXPECT_EQ(ReadFile(out + "/README"), "the user's own file");
+  EXPECT_EQ(RunCommand({"ls", "-A", out}).out, "README\n");
+  EXPECT_EQ(server.Requests().size(), 1u) << "only the release configuration is asked for";
+}
+
 // The tool ignores SIGPIPE for itself; the tar it runs must start with the default disposition.
 TEST_F(RunTest, TarStartsWithDefaultSignalHandling) {
   const CommandResult run = FetchWithStandinTar([](const std::string& tar) {
