@@ -219,7 +219,7 @@ TEST_F(WinHttpTest, CertificateFailuresAreNamed) {
       {"wrongname", "localhost",
        "x509: certificate is valid for wrong.example, other.example, not localhost"},
       {"wrongname", "127.0.0.1",
-       "x509: certificate is valid for wrong.example, other.example, not 127.0.0.1"},
+       "x509: cannot validate certificate for 127.0.0.1 because it doesn't contain any IP SANs"},
   };
   for (const CertificateCase& c : cases) {
     ServerOptions options;

@@ -1,9 +1,14 @@
 // DoGet against real loopback servers: the request bytes, redirects, TLS verification, bodies
 // and connection reuse. Each case runs the get driver, a process of its own.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 
 #include "net/url.h"
 #include "support/fixtures.h"
@@ -28,14 +33,15 @@ std::string Port(const ReleaseServer& server) {
 TEST(HttpRequest, BytesOfADirectRequest) {
   ReleaseServer server;
   server.SetRoutes(R"({"*": {"body": "ok"}})");
-  const GetOutcome got = RunGet(server.base() + "/a%20b/c d?x=1&y=%zz#frag", DriverEnv());
+  const GetOutcome got =
+      RunGet(server.base() + "/a%20b/c d?x=1&y=%zz&n=\xC3\xA9t\xC3\xA9 z#frag", DriverEnv());
   EXPECT_EQ(got.error, "");
   ASSERT_EQ(got.status, 200);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].raw,
-            "GET /a%20b/c%20d?x=1&y=%zz HTTP/1.1\r\nHost: 127.0.0.1:" + Port(server) + "\r\n" +
-                kUserAgent + "Accept-Encoding: gzip\r\n\r\n");
+            "GET /a%20b/c%20d?x=1&y=%zz&n=\xC3\xA9t\xC3\xA9%20z HTTP/1.1\r\nHost: 127.0.0.1:" +
+                Port(server) + "\r\n" + kUserAgent + "Accept-Encoding: gzip\r\n\r\n");
 
   // With user information: Authorization, Basic, name and password decoded.
   RunGet("https://us%3Aer:p%40ss@127.0.0.1:" + Port(server) + "/u", DriverEnv());
@@ -59,17 +65,17 @@ TEST(HttpRequest, BytesOfARedirectFromHttpToHttps) {
                  to.base() + R"(/next"]]}})");
   to.SetRoutes(R"({"/next": {"body": "arrived"}})");
   const GetOutcome got =
-      RunGet("http://u:pw@127.0.0.1:" + Port(from) + "/start?q=1#frag", DriverEnv());
+      RunGet("http://u:pw@127.0.0.1:" + Port(from) + "/start?q=\xC3\xA9#frag", DriverEnv());
   EXPECT_EQ(got.error, "");
   EXPECT_EQ(got.body, "arrived");
   ASSERT_EQ(from.Requests().size(), 1u);
-  EXPECT_EQ(from.Requests()[0].raw, "GET /start?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + Port(from) +
-                                        "\r\n" + kUserAgent + "Authorization: Basic " +
+  EXPECT_EQ(from.Requests()[0].raw, "GET /start?q=\xC3\xA9 HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                        Port(from) + "\r\n" + kUserAgent + "Authorization: Basic " +
                                         net::Base64("u:pw") + "\r\nAccept-Encoding: gzip\r\n\r\n");
   ASSERT_EQ(to.Requests().size(), 1u);
   EXPECT_EQ(to.Requests()[0].raw, "GET /next HTTP/1.1\r\nHost: 127.0.0.1:" + Port(to) + "\r\n" +
                                       kUserAgent + "Referer: http://127.0.0.1:" + Port(from) +
-                                      "/start?q=1\r\nAccept-Encoding: gzip\r\n\r\n");
+                                      "/start?q=\xC3\xA9\r\nAccept-Encoding: gzip\r\n\r\n");
 }
 
 class Redirects : public ::testing::Test {
@@ -155,7 +161,9 @@ TEST(HttpsVerification, CertificateFailureTexts) {
   ReleaseServer expired(WithCert("expired"));
   ReleaseServer wrong(WithCert("wrongname"));
   ReleaseServer ipOnly(WithCert("ipv4only"));
-  for (ReleaseServer* s : {&good, &expired, &wrong, &ipOnly}) {
+  ReleaseServer cnWithIp(WithCert("cnwithip"));
+  ReleaseServer cnOnly(WithCert("cnonly"));
+  for (ReleaseServer* s : {&good, &expired, &wrong, &ipOnly, &cnWithIp, &cnOnly}) {
     s->SetRoutes(R"({"*": {"body": "secret"}})");
   }
   const std::string p = "/x";
@@ -165,13 +173,21 @@ TEST(HttpsVerification, CertificateFailureTexts) {
   } cases[] = {
       {expired.base() + p, "x509: certificate has expired or is not yet valid"},
       {wrong.base() + p,
-       "x509: certificate is valid for wrong.example, other.example, not 127.0.0.1"},
+       "x509: cannot validate certificate for 127.0.0.1 because it doesn't contain any IP SANs"},
       {"https://localhost:" + Port(wrong) + p,
        "x509: certificate is valid for wrong.example, other.example, not localhost"},
       {"https://localhost:" + Port(ipOnly) + p,
        "x509: certificate is valid for 127.0.0.1, not localhost"},
       {ipOnly.base() + p, ""},
       {"https://localhost:" + Port(good) + p, ""},
+      // A DNS host is matched against the common name when there are no DNS names, whatever
+      // IP addresses there are; an IP host against the IP addresses alone.
+      {"https://localhost:" + Port(cnWithIp) + p, ""},
+      {cnWithIp.base() + p, "x509: certificate is valid for 127.0.0.9, not 127.0.0.1"},
+      {"https://localhost:" + Port(cnOnly) + p,
+       "x509: certificate is valid for 127.0.0.1, not localhost"},
+      {cnOnly.base() + p,
+       "x509: cannot validate certificate for 127.0.0.1 because it doesn't contain any IP SANs"},
   };
   std::vector<std::string> args;
   for (const auto& c : cases) args.push_back(c.url);
@@ -183,7 +199,7 @@ TEST(HttpsVerification, CertificateFailureTexts) {
     EXPECT_EQ(got[i].body, cases[i].error.empty() ? "secret" : "");
   }
   // Only the server's certificate was ever sent to: no failed case reached the request.
-  for (ReleaseServer* s : {&expired, &wrong}) EXPECT_TRUE(s->Requests().empty());
+  for (ReleaseServer* s : {&expired, &wrong, &cnOnly}) EXPECT_TRUE(s->Requests().empty());
 
   // A CA that signed nothing here as the only system root.
   const GetOutcome unknown = RunGet(good.base() + p, DriverEnv({{"SSL_CERT_FILE", certs.otherCa}}));
@@ -223,8 +239,8 @@ TEST(HttpsVerification, IpV6LiteralHost) {
   EXPECT_EQ(got[0].error, "");
   EXPECT_EQ(got[0].body, "v6");
   EXPECT_EQ(got[1].error, "Get " + v6Wrong.base() +
-                              "/x: x509: certificate is valid for wrong.example, other.example, "
-                              "not ::1");
+                              "/x: x509: cannot validate certificate for ::1 because it doesn't "
+                              "contain any IP SANs");
   ASSERT_EQ(v6.Requests().size(), 1u);
   EXPECT_NE(v6.Requests()[0].raw.find("Host: [::1]:" + Port(v6) + "\r\n"), std::string::npos);
 }
@@ -335,6 +351,76 @@ TEST(HttpConnections, ConnectionSetUpTimeLimit) {
   EXPECT_EQ(got.error, "Get https://127.0.0.1:" + port + "/x: connect 127.0.0.1:" + port +
                            ": connection set-up timed out");
   EXPECT_GE(elapsed, std::chrono::seconds(29));
+}
+
+// UDP port 53 on a loopback address of its own, where queries arrive and are never answered.
+class SilentResolver {
+ public:
+  SilentResolver() {
+    std::mt19937 pick(std::random_device{}());
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      const std::string candidate = "127." + std::to_string(100 + pick() % 100) + "." +
+                                    std::to_string(pick() % 256) + "." +
+                                    std::to_string(1 + pick() % 254);
+      sockaddr_in address = {};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(53);
+      inet_pton(AF_INET, candidate.c_str(), &address.sin_addr);
+      const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+      if (fd < 0) return;
+      if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        fd_ = fd;
+        address_ = candidate;
+      } else {
+        close(fd);
+      }
+    }
+  }
+  ~SilentResolver() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SilentResolver(const SilentResolver&) = delete;
+  SilentResolver& operator=(const SilentResolver&) = delete;
+  // Empty when no address could be had.
+  const std::string& address() const { return address_; }
+
+ private:
+  int fd_ = -1;
+  std::string address_;
+};
+
+// The system resolver would wait 5 x 30 s for a server that never answers; the request gives
+// up after 30 s and the process ends then too, without waiting for the abandoned lookup.
+TEST(HttpConnections, NameResolutionTimeLimitEndsTheProcess) {
+  if (!CanUseMountNamespaces()) {
+    GTEST_SKIP() << "needs root and a private mount namespace (unshare -m) for its own "
+                    "/etc/resolv.conf and /etc/hosts";
+  }
+  if (!std::filesystem::exists("/etc/resolv.conf")) {
+    GTEST_SKIP() << "there is no /etc/resolv.conf here to cover with a private one";
+  }
+  SilentResolver resolver;
+  ASSERT_FALSE(resolver.address().empty()) << "no loopback address with a free UDP port 53";
+  ScratchDir scratch;
+  WriteFile(scratch / "hosts", "127.0.0.1 localhost\n");
+  WriteFile(scratch / "resolv.conf",
+            "nameserver " + resolver.address() + "\noptions timeout:30 attempts:5\n");
+  MountSetup mounts;
+  mounts.hostsFile = scratch / "hosts";
+  mounts.boundFiles = {{scratch / "resolv.conf", "/etc/resolv.conf"}};
+  if (std::filesystem::exists("/etc/nsswitch.conf")) {
+    // Neither a resolver daemon nor another source may answer in its place.
+    WriteFile(scratch / "nsswitch.conf", "hosts: files dns\n");
+    mounts.boundFiles.emplace_back(scratch / "nsswitch.conf", "/etc/nsswitch.conf");
+  }
+  CommandOptions options = DriverEnv();
+  options.timeoutSeconds = 100;
+  const auto start = std::chrono::steady_clock::now();
+  const GetOutcome got = RunGet("https://silent.test/x", options, &mounts);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(got.error, "Get https://silent.test/x: lookup silent.test: name resolution timed out");
+  EXPECT_GE(elapsed, std::chrono::seconds(29));
+  EXPECT_LT(elapsed, std::chrono::seconds(60));
 }
 
 TEST(HttpConnections, ProxyConnectionSetUpTimeLimit) {
