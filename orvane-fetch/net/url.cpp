@@ -410,6 +410,10 @@ bool IsLoopbackHost(std::string_view hostname) {
   return false;
 }
 
+std::string EscapeNonAscii(std::string_view text) {
+  return EscapeFor(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string Base64(std::string_view data) {
   static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;

@@ -53,6 +53,9 @@ bool IsIpLiteral(std::string_view hostname);
 // The address of an IPv4 or IPv6 literal as its 4 or 16 bytes; empty for anything else.
 std::string IpBytes(std::string_view hostname);
 
+// `text` with each byte above 0x7f percent-escaped.
+std::string EscapeNonAscii(std::string_view text);
+
 // Standard base64 (RFC 4648) with padding.
 std::string Base64(std::string_view data);
 

@@ -1,18 +1,14 @@
 // DoGet against real loopback servers: the request bytes, redirects, TLS verification, bodies
 // and connection reuse. Each case runs the get driver, a process of its own.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 
 #include "net/url.h"
 #include "support/fixtures.h"
 #include "support/forward_proxy.h"
+#include "support/silent_resolver.h"
 #include "unit/net/get_outcome.h"
 
 namespace orvane::test {
@@ -353,70 +349,16 @@ TEST(HttpConnections, ConnectionSetUpTimeLimit) {
   EXPECT_GE(elapsed, std::chrono::seconds(29));
 }
 
-// UDP port 53 on a loopback address of its own, where queries arrive and are never answered.
-class SilentResolver {
- public:
-  SilentResolver() {
-    std::mt19937 pick(std::random_device{}());
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-      const std::string candidate = "127." + std::to_string(100 + pick() % 100) + "." +
-                                    std::to_string(pick() % 256) + "." +
-                                    std::to_string(1 + pick() % 254);
-      sockaddr_in address = {};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(53);
-      inet_pton(AF_INET, candidate.c_str(), &address.sin_addr);
-      const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-      if (fd < 0) return;
-      if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        fd_ = fd;
-        address_ = candidate;
-      } else {
-        close(fd);
-      }
-    }
-  }
-  ~SilentResolver() {
-    if (fd_ >= 0) close(fd_);
-  }
-  SilentResolver(const SilentResolver&) = delete;
-  SilentResolver& operator=(const SilentResolver&) = delete;
-  // Empty when no address could be had.
-  const std::string& address() const { return address_; }
-
- private:
-  int fd_ = -1;
-  std::string address_;
-};
-
 // The system resolver would wait 5 x 30 s for a server that never answers; the request gives
 // up after 30 s and the process ends then too, without waiting for the abandoned lookup.
 TEST(HttpConnections, NameResolutionTimeLimitEndsTheProcess) {
-  if (!CanUseMountNamespaces()) {
-    GTEST_SKIP() << "needs root and a private mount namespace (unshare -m) for its own "
-                    "/etc/resolv.conf and /etc/hosts";
-  }
-  if (!std::filesystem::exists("/etc/resolv.conf")) {
-    GTEST_SKIP() << "there is no /etc/resolv.conf here to cover with a private one";
-  }
+  if (const std::string why = SilentResolver::WhyUnusable(); !why.empty()) GTEST_SKIP() << why;
   SilentResolver resolver;
   ASSERT_FALSE(resolver.address().empty()) << "no loopback address with a free UDP port 53";
-  ScratchDir scratch;
-  WriteFile(scratch / "hosts", "127.0.0.1 localhost\n");
-  WriteFile(scratch / "resolv.conf",
-            "nameserver " + resolver.address() + "\noptions timeout:30 attempts:5\n");
-  MountSetup mounts;
-  mounts.hostsFile = scratch / "hosts";
-  mounts.boundFiles = {{scratch / "resolv.conf", "/etc/resolv.conf"}};
-  if (std::filesystem::exists("/etc/nsswitch.conf")) {
-    // Neither a resolver daemon nor another source may answer in its place.
-    WriteFile(scratch / "nsswitch.conf", "hosts: files dns\n");
-    mounts.boundFiles.emplace_back(scratch / "nsswitch.conf", "/etc/nsswitch.conf");
-  }
   CommandOptions options = DriverEnv();
   options.timeoutSeconds = 100;
   const auto start = std::chrono::steady_clock::now();
-  const GetOutcome got = RunGet("https://silent.test/x", options, &mounts);
+  const GetOutcome got = RunGet("https://silent.test/x", options, &resolver.mounts());
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(got.error, "Get https://silent.test/x: lookup silent.test: name resolution timed out");
   EXPECT_GE(elapsed, std::chrono::seconds(29));

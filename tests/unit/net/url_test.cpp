@@ -41,6 +41,7 @@ TEST(ParseUrl, RequestTargets) {
     ASSERT_FALSE(got.error) << c.url << ": " << got.error.Message();
     EXPECT_EQ(got.value.RequestUri(), c.target) << c.url;
   }
+  EXPECT_EQ(EscapeNonAscii("/q?n=\xC3\xA9 %zz\x7f\x80\xFF"), "/q?n=%C3%A9 %zz\x7f%80%FF");
   const Url v6 = ParseUrl("https://[::1]:8443/").value;
   EXPECT_EQ(v6.Hostname(), "::1");
   EXPECT_EQ(v6.Port(), "8443");
