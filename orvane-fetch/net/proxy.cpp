@@ -57,7 +57,8 @@ const ProxyConfig& ProxyConfig::FromEnvironment() {
 bool ProxyConfig::Bypass(const Url& url) const {
   const std::string host = Lower(url.Hostname());
   if (IsLoopbackHost(host)) return true;
-  if (Trim(exceptions_) == "*") return true;
+  // The whole list, before any splitting or trimming; as an entry, "*" is a name like any other.
+  if (exceptions_ == "*") return true;
   std::string_view list = exceptions_;
   while (!list.empty()) {
     const size_t comma = list.find(',');

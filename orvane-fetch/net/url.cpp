@@ -102,9 +102,10 @@ std::string EscapeFor(std::string_view s, bool (*ok)(char)) {
   return out;
 }
 
+// The query goes as written; only a blank, which would end the request target, is escaped
+// (parsing has refused control characters, and "#" began the fragment).
 bool QueryCharOk(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u > 0x20 && u < 0x7f && c != '#';
+  return c != ' ';
 }
 
 bool HostCharOk(char c) {
@@ -382,9 +383,16 @@ Url ResolveReference(const Url& base, const Url& ref) {
 }
 
 bool IsIpLiteral(std::string_view hostname) {
+  return !IpBytes(hostname).empty();
+}
+
+std::string IpBytes(std::string_view hostname) {
+  if (hostname.find('\0') != std::string_view::npos) return "";
   const std::string h(hostname);
-  unsigned char buf[16];
-  return inet_pton(AF_INET, h.c_str(), buf) == 1 || inet_pton(AF_INET6, h.c_str(), buf) == 1;
+  char buf[16];
+  if (inet_pton(AF_INET, h.c_str(), buf) == 1) return std::string(buf, 4);
+  if (inet_pton(AF_INET6, h.c_str(), buf) == 1) return std::string(buf, 16);
+  return "";
 }
 
 bool IsLoopbackHost(std::string_view hostname) {
@@ -400,6 +408,10 @@ bool IsLoopbackHost(std::string_view hostname) {
     return std::equal(buf, buf + 12, mapped) && buf[12] == 127;
   }
   return false;
+}
+
+std::string EscapeNonAscii(std::string_view text) {
+  return EscapeFor(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string Base64(std::string_view data) {

@@ -401,7 +401,10 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
 
   // WinHTTP writes the absolute form itself for a plain request through a proxy.
   const bool plainViaProxy = request.proxy && !https_;
-  const std::string target = plainViaProxy ? request.url.RequestUri() : request.target;
+  // WinHTTP encodes the wide text as UTF-8 and escapes every byte above 0x7f whatever the flags
+  // say; escaped first, they stay the target's own bytes.
+  const std::string target =
+      EscapeNonAscii(plainViaProxy ? request.url.RequestUri() : request.target);
   DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
   if (https_) flags |= WINHTTP_FLAG_SECURE;
   request_.reset(WinHttpOpenRequest(connect_.get(), L"GET", windows::WidenBytes(target).c_str(),

@@ -15,7 +15,7 @@ namespace orvane::test {
 // ORVANE_TEST_CERTS when a suite's set-up step made them for all its tests.
 struct TestCerts {
   std::string dir;
-  std::string ca;       // the CA that signed server, expired, wrongname, ipv4only
+  std::string ca;       // the CA that signed every server certificate of make_certs.py
   std::string otherCa;  // a CA that signed nothing in use
   std::string Cert(const std::string& name) const { return dir + "/" + name + ".pem"; }
   std::string Key(const std::string& name) const { return dir + "/" + name + ".key"; }

@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "support/silent_resolver.h"
 #include "wine/wine_support.h"
 
 namespace orvane::test {
@@ -47,9 +48,11 @@ class WinHttpTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { wine::TrustInPrefix(TestCerts::Get().ca); }
 
-  // get_driver.exe with `args`, with no proxy unless `env` names one.
+  // get_driver.exe with `args`, with no proxy unless `env` names one; in a private mount
+  // namespace when `mounts` is given.
   static CommandResult Get(const std::vector<std::string>& args,
-                           const std::map<std::string, std::optional<std::string>>& env = {}) {
+                           const std::map<std::string, std::optional<std::string>>& env = {},
+                           const MountSetup* mounts = nullptr) {
     std::vector<std::string> argv{wine::WindowsProgram("get_driver.exe")};
     argv.insert(argv.end(), args.begin(), args.end());
     CommandOptions options;
@@ -58,7 +61,7 @@ class WinHttpTest : public ::testing::Test {
       options.env[name] = std::nullopt;
     }
     for (const auto& [name, value] : env) options.env[name] = value;
-    return wine::RunWindows(argv, options);
+    return wine::RunWindows(argv, options, mounts);
   }
 
   // A tunnel proxy that knows proxied.test and releases.test as 127.0.0.1, refuses the tunnel
@@ -161,6 +164,21 @@ TEST_F(WinHttpTest, RedirectFromHttpToHttpsSendsTheReferer) {
       << to.Requests()[0].raw;
 }
 
+// WinHTTP escapes the target's bytes above 0x7f whatever its flags say: they go escaped, but
+// as the target's own bytes. (The query arrives in a Location: the driver's arguments pass
+// through the code page.)
+TEST_F(WinHttpTest, BytesAboveAsciiInTheTargetGoEscaped) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/end": {"body": "arrived"}, "/start": {"status": 302, "headers":
+                       [["Location", "/end?n=\u00c3\u00a9t\u00c3\u00a9 z&y=\u00ff"]]}})");
+  const CommandResult got = Get({server.base() + "/start"});
+  EXPECT_NE(got.out.find("body 7\narrived\n"), std::string::npos) << got.out << got.err;
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].raw.rfind("GET /end?n=%C3%A9t%C3%A9%20z&y=%FF HTTP/1.1\r\n", 0), 0u)
+      << requests[1].raw;
+}
+
 // A body read to its end leaves its connection for the next request; one closed early does not.
 TEST_F(WinHttpTest, ABodyClosedEarlyTakesItsConnection) {
   ReleaseServer server;
@@ -240,7 +258,11 @@ TEST_F(WinHttpTest, CertificateFailuresAreNamed) {
       {"wrongname", "localhost",
        "x509: certificate is valid for wrong.example, other.example, not localhost"},
       {"wrongname", "127.0.0.1",
-       "x509: certificate is valid for wrong.example, other.example, not 127.0.0.1"},
+       "x509: cannot validate certificate for 127.0.0.1 because it doesn't contain any IP SANs"},
+      // The system's policy decides, and wine's matches no IP address and no common name beside
+      // alternative names; the text must then not list the host as a name it is valid for.
+      {"ipv4only", "127.0.0.1", "x509: certificate is not valid for 127.0.0.1"},
+      {"cnwithip", "localhost", "x509: certificate is not valid for localhost"},
   };
   for (const CertificateCase& c : cases) {
     ServerOptions options;
@@ -338,6 +360,23 @@ TEST_F(WinHttpTest, ConnectionSetUpEndsAfterThirtySeconds) {
   EXPECT_EQ(got.out, "== " + url + "\nerror: Get " + url + ": connect 127.0.0.1:" + port +
                          ": connection set-up timed out\n");
   EXPECT_GE(elapsed, std::chrono::seconds(29));
+}
+
+// The system resolver alone would wait 150 s for a name server that never answers; the
+// request gives up after 30 s, and the process ends then too.
+TEST_F(WinHttpTest, NameResolutionEndsAfterThirtySeconds) {
+  if (const std::string why = SilentResolver::WhyUnusable(); !why.empty()) GTEST_SKIP() << why;
+  SilentResolver resolver;
+  ASSERT_FALSE(resolver.address().empty()) << "no loopback address with a free UDP port 53";
+  const std::string url = "https://silent.test/x";
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult got = Get({url}, {}, &resolver.mounts());
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(got.out, "== " + url + "\nerror: Get " + url +
+                         ": lookup silent.test: name resolution timed out\n")
+      << got.err;
+  EXPECT_GE(elapsed, std::chrono::seconds(29));
+  EXPECT_LT(elapsed, std::chrono::seconds(60));
 }
 
 TEST_F(WinHttpTest, RefusedConnectionsNameTheirPeer) {
