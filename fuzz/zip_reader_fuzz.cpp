@@ -1,5 +1,6 @@
 // Arbitrary bytes as a zip archive: list the entries, judge their names and read every entry's
-// content to its end, all in memory. Nothing may crash, hang or read out of bounds.
+// content to its end, all in memory. Nothing may crash, hang or read out of bounds, and every
+// name that the name test lets through must have its target inside the output directory.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,23 @@
 #include "base/path.h"
 #include "base/quote_text.h"
 
+namespace {
+
+// Under both hosts' rules: joined to the output directory, the name stays below it, and holds
+// nothing that the host would read as a separator, a drive or the end of the name.
+void CheckTargetStaysInside(const std::string& name) {
+  for (const bool backslashSeparates : {false, true}) {
+    if (orvane::archive::IsUnsafeEntryName(name, backslashSeparates)) continue;
+    const std::string target = orvane::PathJoin("out", name);
+    const bool inside = target == "out" || target.starts_with("out/");
+    const bool plain = target.find('\0') == std::string::npos &&
+                       (!backslashSeparates || target.find_first_of("\\:") == std::string::npos);
+    if (!inside || !plain) __builtin_trap();
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvane;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -20,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char buffer[4096];
   for (size_t i = 0; i < zip.Entries().size(); ++i) {
     const std::string& name = zip.Entries()[i].name;
-    if (!archive::IsUnsafeEntryName(name, true)) (void)PathJoin("out", name);
+    CheckTargetStaysInside(name);
     (void)QuoteBytes(name);
     const Result<Reader*> stream = zip.OpenEntry(i);
     if (stream.error) continue;

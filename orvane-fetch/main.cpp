@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "app/platform_key.h"
 #include "app/run.h"
 #include "base/output.h"
+#include "base/text_stream.h"
 #include "host/host_check.h"
 #include "host/process_args.h"
 #include "host/process_setup.h"
@@ -15,13 +17,11 @@ namespace {
 void WriteStderr(const std::string& text) {
   // Whatever the tool printed before must come first; standard error is unbuffered.
   std::fflush(stdout);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  orvane::WriteText(orvane::StandardError(), text);
   std::fflush(stderr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunFromCommandLine(int argc, char** argv) {
   orvane::PrepareProcess();
   orvane::OptionSet optionSet;
   const orvane::Options options = orvane::DefineOptions(optionSet);
@@ -58,4 +58,18 @@ int main(int argc, char** argv) {
   });
   std::fflush(stdout);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunFromCommandLine(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // The run reports its own steps' failures; this is for whatever lies outside them. Nothing
+    // here allocates.
+    std::fputs("orvane-fetch: out of memory\n", stdout);
+    std::fflush(stdout);
+    return 0;
+  }
 }

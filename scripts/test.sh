@@ -27,6 +27,12 @@ cmake --build build -j "$jobs"
 echo "== tests"
 ctest --test-dir build -j "$jobs" --timeout 600
 
+echo "== archive tests, Linux build with zlib alone (ISA-L off)"
+cmake -S . -B build-zlib -G Ninja -DORVANE_WERROR=ON -DORVANE_ISAL=OFF -DORVANE_BENCH=OFF \
+  >/dev/null
+cmake --build build-zlib -j "$jobs" --target unit_archive
+ctest --test-dir build-zlib -j "$jobs" --timeout 600 -L unit  # unit_archive's: the only one built
+
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DORVANE_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <cstring>
+#include <new>
 
 #include "base/format.h"
 #include "base/output.h"
@@ -19,11 +20,25 @@ bool SeriesAtOrAbove(const std::string& versionNumber, const std::string& minVer
   return versionNumber.size() >= minVersion.size();
 }
 
+// A failed allocation (a hostile configuration can ask for much) ends only the step that made
+// it, reported with the step's ordinary line; what the step held is freed on the way out.
+template <typename Step>
+auto OutOfMemoryAsError(Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    decltype(step()) failed;
+    failed.error = Error::Text("out of memory");
+    return failed;
+  }
+}
+
 }  // namespace
 
 void RunReleases(const RunSettings& settings) {
   const std::string uri = ReleaseConfUrl(settings.hostname);
-  const Result<json::Object> releaseConfig = GetReleaseConf(uri, settings.verbose);
+  const Result<json::Object> releaseConfig =
+      OutOfMemoryAsError([&] { return GetReleaseConf(uri, settings.verbose); });
   if (releaseConfig.error) {
     PrintLine("Failed to download release configuration from " + RedactUrlPassword(uri) +
               ". Err: " + releaseConfig.error.Message());
@@ -39,8 +54,9 @@ void RunReleases(const RunSettings& settings) {
                 "\": its entry is not a JSON object");
       continue;
     }
-    const Result<bool> fetched =
-        FetchRelease(entry, settings.platform, settings.outputDir, settings.verbose);
+    const Result<bool> fetched = OutOfMemoryAsError([&settings, &release = entry] {
+      return FetchRelease(release, settings.platform, settings.outputDir, settings.verbose);
+    });
     if (fetched.error) {
       PrintLine(FormatValue(entry.Find("version")) +
                 " fetch failed. Err: " + fetched.error.Message());

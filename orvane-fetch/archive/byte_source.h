@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/file.h"
 
 namespace orvane::archive {
 
@@ -20,6 +21,8 @@ class ByteSource {
   // Reads up to `size` bytes at `offset`; fewer only where the source ends (0 at or past its
   // end).
   virtual Result<size_t> ReadAt(uint64_t offset, unsigned char* buffer, size_t size) = 0;
+  // Which file the bytes come from; unknown for bytes that are no file.
+  virtual FileIdentity Identity() const { return {}; }
 };
 
 // Opens a file for reading; error word "open" (and "read" for a failed read later).

@@ -1,7 +1,6 @@
 #include "archive/entry_name.h"
 
 #include "base/path.h"
-#include "base/quote_text.h"
 
 namespace orvane::archive {
 
@@ -34,10 +33,6 @@ bool IsUnsafeEntryName(std::string_view name, bool backslashSeparates) {
   if (backslashSeparates && HasElementEndingInDotOrBlank(name)) return true;
   const std::string cleaned = CleanPath(name);
   return cleaned == ".." || cleaned.starts_with("../");
-}
-
-std::string QuoteName(std::string_view name) {
-  return QuoteBytes(name);
 }
 
 }  // namespace orvane::archive

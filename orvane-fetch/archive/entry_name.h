@@ -12,7 +12,4 @@ namespace orvane::archive {
 // element other than "." and ".." that ends in a dot or a blank.
 bool IsUnsafeEntryName(std::string_view name, bool backslashSeparates);
 
-// The name as QuoteBytes (base/quote_text.h) shows it.
-std::string QuoteName(std::string_view name);
-
 }  // namespace orvane::archive

@@ -21,6 +21,9 @@ Error ExtractZip(const std::string& filePath, const std::string& outputDir) {
 }  // namespace
 
 Error ExtractFile(const std::string& filePath, const std::string& outputDir) {
+  // `tar` would be handed the paths cut at the NUL, as the system reads them.
+  if (Error refused = RefuseNulPath("open", filePath)) return refused;
+  if (Error refused = RefuseNulPath("open", outputDir)) return refused;
   const Error unpacked = LastExtension(filePath) == ".zip" ? ExtractZip(filePath, outputDir)
                                                            : archive::RunTar(filePath, outputDir);
   if (unpacked) return unpacked;

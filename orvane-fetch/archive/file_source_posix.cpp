@@ -19,6 +19,7 @@ class FileSource : public ByteSource {
   FileSource& operator=(const FileSource&) = delete;
 
   uint64_t Size() const override { return size_; }
+  FileIdentity Identity() const override { return IdentityOfOpenFile(fd_); }
 
   Result<size_t> ReadAt(uint64_t offset, unsigned char* buffer, size_t size) override {
     size_t done = 0;
@@ -45,6 +46,7 @@ class FileSource : public ByteSource {
 }  // namespace
 
 Result<std::unique_ptr<ByteSource>> OpenFileSource(const std::string& path) {
+  if (Error refused = RefuseNulPath("open", path)) return {nullptr, refused};
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {nullptr, FileOpError("open", path, errno)};
   struct stat info;

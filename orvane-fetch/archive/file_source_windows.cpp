@@ -13,6 +13,9 @@ class FileSource : public ByteSource {
       : path_(std::move(path)), file_(std::move(file)), size_(size) {}
 
   uint64_t Size() const override { return size_; }
+  FileIdentity Identity() const override {
+    return IdentityOfOpenFile(reinterpret_cast<std::intptr_t>(file_.get()));
+  }
 
   // Each read names its own offset, as pread does, so reads need no shared file position.
   Result<size_t> ReadAt(uint64_t offset, unsigned char* buffer, size_t size) override {
@@ -45,7 +48,8 @@ class FileSource : public ByteSource {
 }  // namespace
 
 Result<std::unique_ptr<ByteSource>> OpenFileSource(const std::string& path) {
-  const std::wstring wide = windows::Wide(path);
+  if (Error refused = RefuseNulPath("open", path)) return {nullptr, refused};
+  const std::wstring wide = windows::FileApiPath(path);
   windows::OwnedHandle file(::CreateFileW(wide.c_str(), GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));

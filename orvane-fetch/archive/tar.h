@@ -1,6 +1,7 @@
 #pragma once
 // Unpacking by the external `tar`: found by our own search of PATH, run as
-// tar -xf <archive> -C <dir> with its standard streams on the null device, and waited for.
+// tar -xf <archive> -C <dir> with its standard streams on the null device (and no other
+// descriptor or handle of the tool), and waited for.
 
 #include <string>
 

@@ -34,15 +34,16 @@ class SpawnActions {
   SpawnActions(const SpawnActions&) = delete;
   SpawnActions& operator=(const SpawnActions&) = delete;
 
-  // Standard input, output and error on the null device.
-  int NullStreams() {
+  // Standard input, output and error on the null device, and nothing else: descriptors that
+  // libraries opened without close-on-exec (libcurl's sockets) would otherwise reach `tar`.
+  int OnlyNullStreams() {
     if (!ok_) return ENOMEM;
     for (int fd = 0; fd <= 2; ++fd) {
       const int rc = ::posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null",
                                                         fd == 0 ? O_RDONLY : O_WRONLY, 0);
       if (rc != 0) return rc;
     }
-    return 0;
+    return ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
   }
   posix_spawn_file_actions_t* get() { return &actions_; }
 
@@ -98,7 +99,7 @@ Error RunTarOnSearchPath(const std::string& searchPath, const std::string& fileP
   if (!program) return Error::Text("exec: \"tar\": executable file not found in $PATH");
 
   SpawnActions actions;
-  int rc = actions.NullStreams();
+  int rc = actions.OnlyNullStreams();
   if (rc == 0) {
     std::string arg0 = "tar", arg1 = "-xf", arg3 = "-C";
     std::string archive = filePath, directory = outputDir;

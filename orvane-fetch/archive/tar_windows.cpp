@@ -12,7 +12,7 @@ namespace orvane::archive {
 namespace {
 
 bool IsRunnableFile(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(windows::Wide(path).c_str());
+  const DWORD attributes = ::GetFileAttributesW(windows::FileApiPath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 

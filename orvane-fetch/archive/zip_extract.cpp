@@ -1,11 +1,12 @@
 #include "archive/zip_extract.h"
 
-#include <unordered_set>
 #include <vector>
 
 #include "archive/entry_name.h"
+#include "base/confined_directory.h"
 #include "base/file.h"
 #include "base/path.h"
+#include "base/quote_text.h"
 
 namespace orvane::archive {
 
@@ -27,35 +28,41 @@ Error CopyContent(Reader& in, OutputFile& out, char* buffer, size_t size) {
   }
 }
 
+Error Refusal(const ZipEntry& entry, const ConfinedDirectory::Failure& failure) {
+  if (failure.link.empty()) return failure.error;
+  return Error::Text("zip: " + QuoteBytes(entry.name) + " would be written through the " +
+                     std::string(kHostLinkNoun) + " " + failure.link);
+}
+
 }  // namespace
 
 Error UnpackZip(ZipReader& zip, const std::string& outputDir, bool backslashSeparates) {
   std::vector<char> buffer(kCopyBufferSize);
-  // The directories made (or found) so far in this unpacking, so that each is looked at once.
-  std::unordered_set<std::string> madeDirs;
+  ConfinedDirectory tree(outputDir);
+  // Writing over the archive would destroy what is being read, and the archive is deleted at
+  // the end; it may be reached by its own name or by another one (a hard link).
+  const FileIdentity archive = zip.ArchiveIdentity();
   const std::vector<ZipEntry>& entries = zip.Entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     const Result<Reader*> inFile = zip.OpenEntry(i);
     if (inFile.error) return inFile.error;
     const ZipEntry& entry = entries[i];
-    std::string outPath = PathJoin(outputDir, entry.name);
     if (IsUnsafeEntryName(entry.name, backslashSeparates)) {
-      return Error::Text("zip: illegal file path " + QuoteName(entry.name));
+      return Error::Text("zip: illegal file path " + QuoteBytes(entry.name));
     }
+    const std::string name = CleanPath(entry.name);
     if (entry.IsDirectory()) {
-      if (Error e = MakeDirectories(outPath)) return e;
-      madeDirs.insert(std::move(outPath));
+      if (ConfinedDirectory::Failure f = tree.MakeDirectories(name)) return Refusal(entry, f);
       continue;
     }
-    std::string parent = ParentDir(outPath);
-    if (!madeDirs.contains(parent)) {
-      // A failure here shows again, and more precisely, when the file is created.
-      if (!MakeDirectories(parent)) madeDirs.insert(std::move(parent));
+    OutputFile outFile;
+    if (ConfinedDirectory::Failure f = tree.MakeFile(name, archive, outFile)) {
+      if (!f.kept) return Refusal(entry, f);
+      return Error::Text("zip: " + QuoteBytes(entry.name) + " would overwrite the archive " +
+                         PathJoin(outputDir, name));
     }
-    Result<OutputFile> outFile = OutputFile::Create(outPath);
-    if (outFile.error) return outFile.error;
     const size_t piece = entry.method == 0 ? kStoredPieceSize : buffer.size();
-    if (Error e = CopyContent(*inFile.value, outFile.value, buffer.data(), piece)) return e;
+    if (Error e = CopyContent(*inFile.value, outFile, buffer.data(), piece)) return e;
   }
   return Error();
 }

@@ -9,9 +9,10 @@
 namespace orvane::archive {
 
 // Directory entries become directories; every other entry becomes a file (created or
-// truncated) below its parent chain. Only content reaches the disk. Ends at the first failure,
-// leaving what was written so far. `backslashSeparates` selects the stricter name rule of hosts
-// on which a backslash separates path elements.
+// truncated) below its parent chain. Only content reaches the disk. Nothing is written through
+// a link below `outputDir` or over the archive itself: such an entry is refused. Ends at the
+// first failure, leaving what was written so far. `backslashSeparates` selects the stricter name
+// rule of hosts on which a backslash separates path elements.
 Error UnpackZip(ZipReader& zip, const std::string& outputDir, bool backslashSeparates);
 
 }  // namespace orvane::archive

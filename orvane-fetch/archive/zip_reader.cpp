@@ -182,7 +182,8 @@ Error ApplyZip64Extra(const unsigned char* extra, size_t len, ZipEntry& entry) {
 
 class ZipReader::EntryStream : public Reader {
  public:
-  explicit EntryStream(ByteSource& source) : source_(source), input_(kInputBufferSize) {}
+  explicit EntryStream(ByteSource& source)
+      : source_(source), input_(kInputBufferSize), fast_(MakeFastInflater()) {}
 
   // Reads the local header together with the first piece of data, so that a small entry
   // costs one read.
@@ -210,6 +211,7 @@ class ZipReader::EntryStream : public Reader {
       return NotValid();
     }
     entry_ = &entry;
+    dataOffset_ = dataOffset;
     position_ = dataOffset;
     remaining_ = entry.compressedSize;
     descriptorOffset_ = dataOffset + entry.compressedSize;
@@ -230,7 +232,13 @@ class ZipReader::EntryStream : public Reader {
     sourceEnded_ = false;
     ended_ = false;
     error_ = Error();
-    if (entry.method == 8) inflater_.Reset();
+    if (entry.method == 8) {
+      inflater_ = fast_.get();
+      inflater_->Reset();
+      onReference_ = FastInflaterIsReference();
+      skip_ = 0;
+      damage_ = Error();
+    }
     return Error();
   }
 
@@ -293,7 +301,10 @@ class ZipReader::EntryStream : public Reader {
     return {got.value, Error()};
   }
 
+  // Damaged data ends the content after the bytes decoded before the damage, with the error on
+  // the read after them.
   Result<size_t> ReadDeflated(unsigned char* out, size_t size) {
+    if (damage_) return {0, damage_};
     if (deflateEnded_) return {0, Error()};
     for (;;) {
       bool moreInput = inPos_ < inEnd_;
@@ -302,24 +313,48 @@ class ZipReader::EntryStream : public Reader {
         if (refilled.error) return {0, refilled.error};
         moreInput = refilled.value;
       }
+      // While the reference decoder catches up with what was handed up, its output is dropped.
+      const size_t room = skip_ > 0 ? static_cast<size_t>(std::min<uint64_t>(size, skip_)) : size;
       const RawInflater::Step step =
-          inflater_.Inflate(input_.data() + inPos_, inEnd_ - inPos_, out, size);
+          inflater_->Inflate(input_.data() + inPos_, inEnd_ - inPos_, out, room);
       inPos_ += step.consumed;
       consumedTotal_ += step.consumed;
-      if (step.status == RawInflater::Status::kCorrupt) {
-        return {
-            0, Error::Text("flate: corrupt input before offset " + std::to_string(consumedTotal_))};
+      size_t produced = step.produced;
+      if (skip_ > 0) {
+        skip_ -= produced;
+        produced = 0;
+      }
+      const bool stuck = step.consumed == 0 && step.produced == 0;
+      if (step.status == RawInflater::Status::kCorrupt || (stuck && moreInput)) {
+        if (!onReference_) {
+          DecodeAgainWithReference();
+          continue;
+        }
+        damage_ =
+            Error::Text("flate: corrupt input before offset " + std::to_string(consumedTotal_));
+        return {produced, produced > 0 ? Error() : damage_};
       }
       if (step.status == RawInflater::Status::kStreamEnd) deflateEnded_ = true;
-      if (step.produced > 0 || deflateEnded_) return {step.produced, Error()};
-      if (step.consumed == 0) {
-        // No progress: out of input means the data ended early; with input left the
-        // decompressor refuses it.
-        if (!moreInput) return {0, UnexpectedEof()};
-        return {
-            0, Error::Text("flate: corrupt input before offset " + std::to_string(consumedTotal_))};
-      }
+      if (produced > 0 || deflateEnded_) return {produced, Error()};
+      if (stuck) return {0, UnexpectedEof()};  // out of input: the data ended early
     }
+  }
+
+  // The fast decoder may find damage later than the reference one, and what it decoded in the
+  // failing step is lost, so the entry is decoded again from its start: the reference decoder
+  // hands up the bytes after those handed up so far and stops where it finds the damage.
+  void DecodeAgainWithReference() {
+    if (!reference_) reference_ = MakeReferenceInflater();
+    reference_->Reset();
+    inflater_ = reference_.get();
+    onReference_ = true;
+    skip_ = produced_;
+    position_ = dataOffset_;
+    remaining_ = entry_->compressedSize;
+    inPos_ = 0;
+    inEnd_ = 0;
+    sourceEnded_ = false;
+    consumedTotal_ = 0;
   }
 
   // At the end of the content: the size, then the data descriptor and CRC-32 rules.
@@ -346,8 +381,14 @@ class ZipReader::EntryStream : public Reader {
 
   ByteSource& source_;
   std::vector<unsigned char> input_;
-  RawInflater inflater_;
+  std::unique_ptr<RawInflater> fast_;
+  std::unique_ptr<RawInflater> reference_;  // made when damage first needs it
+  RawInflater* inflater_ = nullptr;         // the one decoding the entry
+  bool onReference_ = false;
+  uint64_t skip_ = 0;  // output bytes that the reference decoder has yet to catch up with
+  Error damage_;       // the error after the bytes decoded before the damage
   const ZipEntry* entry_ = nullptr;
+  uint64_t dataOffset_ = 0;
   uint64_t position_ = 0;
   uint64_t remaining_ = 0;
   uint64_t descriptorOffset_ = 0;

@@ -44,6 +44,9 @@ class ZipReader {
   // next OpenEntry; opening the next entry ends the previous stream.
   Result<Reader*> OpenEntry(size_t index);
 
+  // Which file the archive is read from; unknown for an archive in memory.
+  FileIdentity ArchiveIdentity() const { return source_->Identity(); }
+
  private:
   class EntryStream;
   explicit ZipReader(std::unique_ptr<ByteSource> source);

@@ -2,9 +2,16 @@
 
 #include <utility>
 
-// The parts of OutputFile that do not touch the handle itself, which is -1 when there is none
-// on either host; opening, writing and closing are each host's own.
+// What the hosts share: the refusal of a path holding NUL, and the parts of OutputFile that do
+// not touch the handle itself, which is -1 when there is none on either host; opening, writing
+// and closing are each host's own.
 namespace orvane {
+
+Error RefuseNulPath(std::string_view word, std::string_view path) {
+  if (path.find('\0') == std::string_view::npos) return Error();
+  // The same text on every host: the one a POSIX system gives for such a path.
+  return FileOpError(word, path, "invalid argument");
+}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), handle_(other.handle_) {

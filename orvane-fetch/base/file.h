@@ -1,13 +1,37 @@
 #pragma once
 // File-system operations; every failure is a file-operation error ("open x: ...").
+//
+// A path that holds a NUL byte names no file on any host: the system would stop reading it at
+// the NUL and act on a shorter name than the one given. Every operation here refuses such a path
+// with "<word> <path>: invalid argument" before the system sees it, and PathExists finds nothing
+// there.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.h"
 
 namespace orvane {
+
+class ConfinedDirectory;
+
+// Which file an open file is: two equal known values name the same file.
+struct FileIdentity {
+  bool known = false;
+  uint64_t device = 0;  // the device, or on Windows the volume's serial number
+  uint64_t file = 0;    // the inode, or on Windows the file index
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of an open file, a POSIX descriptor or a Windows HANDLE value; unknown when the
+// system cannot tell it.
+FileIdentity IdentityOfOpenFile(std::intptr_t handle);
+
+// The file-operation error for a path that holds a NUL byte; empty for every other path. Host
+// code that hands a path to the system by its own means checks it with this first.
+Error RefuseNulPath(std::string_view word, std::string_view path);
 
 // A file created (or truncated) for reading and writing; closed when it goes out of scope.
 class OutputFile {
@@ -28,6 +52,9 @@ class OutputFile {
   bool IsOpen() const;
 
  private:
+  friend class ConfinedDirectory;
+  OutputFile(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+
   std::string path_;
   std::intptr_t handle_ = -1;  // a POSIX descriptor or a Windows HANDLE value
 };

@@ -10,12 +10,19 @@
 namespace orvane {
 
 Result<OutputFile> OutputFile::Create(std::string path) {
+  if (Error refused = RefuseNulPath("open", path)) return {OutputFile(), refused};
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return {OutputFile(), FileOpError("open", path, errno)};
   OutputFile file;
   file.path_ = std::move(path);
   file.handle_ = fd;
   return {std::move(file), Error()};
+}
+
+FileIdentity IdentityOfOpenFile(std::intptr_t handle) {
+  struct stat info;
+  if (handle < 0 || ::fstat(static_cast<int>(handle), &info) != 0) return {};
+  return {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
 Error OutputFile::Write(const char* data, size_t size) {
@@ -37,11 +44,13 @@ void OutputFile::Close() {
 }
 
 bool PathExists(const std::string& path) {
+  if (RefuseNulPath("stat", path)) return false;
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
 }
 
 Error MakeDirectories(const std::string& path) {
+  if (Error refused = RefuseNulPath("mkdir", path)) return refused;
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return Error();
@@ -65,6 +74,7 @@ Error MakeDirectories(const std::string& path) {
 }
 
 Result<std::string> ReadWholeFile(const std::string& path) {
+  if (Error refused = RefuseNulPath("open", path)) return {"", refused};
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {"", FileOpError("open", path, errno)};
   std::string content;
@@ -85,6 +95,7 @@ Result<std::string> ReadWholeFile(const std::string& path) {
 }
 
 Error RemoveFile(const std::string& path) {
+  if (Error refused = RefuseNulPath("remove", path)) return refused;
   if (::unlink(path.c_str()) != 0) return FileOpError("remove", path, errno);
   return Error();
 }

@@ -43,7 +43,8 @@ size_t RootLength(std::string_view path) {
 }  // namespace
 
 Result<OutputFile> OutputFile::Create(std::string path) {
-  const std::wstring wide = windows::Wide(path);
+  if (Error refused = RefuseNulPath("open", path)) return {OutputFile(), refused};
+  const std::wstring wide = windows::FileApiPath(path);
   // No security attributes: child processes do not inherit the handle.
   const HANDLE handle =
       ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -79,17 +80,26 @@ Error OutputFile::Write(const char* data, size_t size) {
   return Error();
 }
 
+FileIdentity IdentityOfOpenFile(std::intptr_t handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == -1 || !::GetFileInformationByHandle(AsHandle(handle), &info)) return {};
+  return {true, info.dwVolumeSerialNumber,
+          (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 void OutputFile::Close() {
   if (handle_ != -1) ::CloseHandle(AsHandle(handle_));
   handle_ = -1;
 }
 
 bool PathExists(const std::string& path) {
-  return ::GetFileAttributesW(windows::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (RefuseNulPath("stat", path)) return false;
+  return ::GetFileAttributesW(windows::FileApiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 Error MakeDirectories(const std::string& path) {
-  const std::wstring wide = windows::Wide(path);
+  if (Error refused = RefuseNulPath("mkdir", path)) return refused;
+  const std::wstring wide = windows::FileApiPath(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Error();
@@ -115,7 +125,8 @@ Error MakeDirectories(const std::string& path) {
 }
 
 Result<std::string> ReadWholeFile(const std::string& path) {
-  const std::wstring wide = windows::Wide(path);
+  if (Error refused = RefuseNulPath("open", path)) return {"", refused};
+  const std::wstring wide = windows::FileApiPath(path);
   const windows::OwnedHandle file(::CreateFileW(
       wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -138,7 +149,8 @@ Result<std::string> ReadWholeFile(const std::string& path) {
 }
 
 Error RemoveFile(const std::string& path) {
-  if (!::DeleteFileW(windows::Wide(path).c_str())) {
+  if (Error refused = RefuseNulPath("remove", path)) return refused;
+  if (!::DeleteFileW(windows::FileApiPath(path).c_str())) {
     return windows::FileOpError("remove", path, ::GetLastError());
   }
   return Error();

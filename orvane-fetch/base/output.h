@@ -6,7 +6,8 @@
 
 namespace orvane {
 
-// Writes `line` and a line end to standard output.
+// Writes `line` and a line end to standard output; they reach its descriptor before this
+// returns.
 void PrintLine(std::string_view line);
 
 }  // namespace orvane

@@ -20,12 +20,17 @@ std::string_view LastExtension(std::string_view path);
 // The text up to and including the last "/", cleaned; "." when there is no "/".
 std::string ParentDir(std::string_view path);
 
-// Whether the host's own file API also takes "\\" (and a drive's ":") as a separator, which
-// changes how names from outside are judged; the path operations above never do.
+// Facts about the host's file system that change how names from outside are judged and named.
+// kHostHasBackslashSeparator: the host's file API also takes "\\" (and a drive's ":") as a
+// separator, which the path operations above never do. kHostLinkNoun: what the host calls an
+// entry that leads elsewhere, as errors name it (on Windows any reparse point: a symbolic link or
+// a junction).
 #ifdef _WIN32
 inline constexpr bool kHostHasBackslashSeparator = true;
+inline constexpr std::string_view kHostLinkNoun = "reparse point";
 #else
 inline constexpr bool kHostHasBackslashSeparator = false;
+inline constexpr std::string_view kHostLinkNoun = "symbolic link";
 #endif
 
 }  // namespace orvane

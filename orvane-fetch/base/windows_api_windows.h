@@ -40,6 +40,10 @@ class OwnedHandle {
 // UTF-8 to wide text; bytes outside valid UTF-8 become U+FFFD.
 std::wstring Wide(std::string_view text);
 std::string Utf8(std::wstring_view text);
+// A path as the file API is to get it: made full against the working directory as the system
+// would (GetFullPathNameW), in its extended-length form (base/long_path.h), so that no length
+// limit applies. Error texts keep the path as the user wrote it.
+std::wstring FileApiPath(std::string_view path);
 // Bytes to wide text one to one, each byte keeping its value: for the texts handed to WinHTTP
 // and Schannel as they stand (host names, request targets, header fields), ASCII in practice.
 std::wstring WidenBytes(std::string_view bytes);

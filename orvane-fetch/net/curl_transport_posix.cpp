@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "base/url_text.h"
+#include "net/body_stall.h"
 #include "net/certificate_names.h"
 #include "net/header_text.h"
 
@@ -83,22 +84,25 @@ CertificateNames NamesOf(X509* cert) {
     }
   }
   GENERAL_NAMES_free(names);
-  char cn[256] = {};
-  if (X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, cn, sizeof cn) > 0) {
-    out.commonName = cn;
+  // With its length: a name with a NUL inside must not pass for the part before it.
+  const X509_NAME* subject = X509_get_subject_name(cert);
+  const int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
+  if (index >= 0) {
+    unsigned char* cn = nullptr;
+    const ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index));
+    const int length = ASN1_STRING_to_UTF8(&cn, data);
+    if (length > 0) out.commonName.assign(reinterpret_cast<char*>(cn), static_cast<size_t>(length));
+    OPENSSL_free(cn);
   }
   return out;
 }
 
-Error DescribeVerifyFailure(int err, X509_STORE_CTX* ctx, const TlsState& state) {
+Error DescribeVerifyFailure(int err, const TlsState& state) {
   if (state.noSystemRoots) return Error::NoSystemRoots();
   switch (err) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
     case X509_V_ERR_CERT_NOT_YET_VALID:
       return Error::Text("x509: certificate has expired or is not yet valid");
-    case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-      return NameMismatchError(NamesOf(X509_STORE_CTX_get0_cert(ctx)), state.host);
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
@@ -119,9 +123,28 @@ int VerifyCallback(int ok, X509_STORE_CTX* ctx) {
       X509_STORE_CTX_get_ex_data(ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
   TlsState* state = StateOf(ssl);
   if (state != nullptr && !state->verifyError) {
-    state->verifyError = DescribeVerifyFailure(X509_STORE_CTX_get_error(ctx), ctx, *state);
+    state->verifyError = DescribeVerifyFailure(X509_STORE_CTX_get_error(ctx), *state);
   }
   return 0;  // ends the handshake with the alert for the failure
+}
+
+// OpenSSL's verification of the chain, and then this client's own check of the server's
+// name, inside the handshake, so that a wrong name ends it with the bad-certificate alert.
+int VerifyChainAndName(X509_STORE_CTX* ctx, void*) {
+  if (X509_verify_cert(ctx) != 1) return 0;  // VerifyCallback has told why
+  const auto* ssl = static_cast<const SSL*>(
+      X509_STORE_CTX_get_ex_data(ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  TlsState* state = StateOf(ssl);
+  if (state == nullptr) {
+    X509_STORE_CTX_set_error(ctx, X509_V_ERR_APPLICATION_VERIFICATION);
+    return 0;
+  }
+  const CertificateNames names = NamesOf(X509_STORE_CTX_get0_cert(ctx));
+  if (IsValidForHost(names, state->host)) return 1;
+  X509_STORE_CTX_set_error(
+      ctx, state->ipHost ? X509_V_ERR_IP_ADDRESS_MISMATCH : X509_V_ERR_HOSTNAME_MISMATCH);
+  if (!state->verifyError) state->verifyError = NameMismatchError(names, state->host);
+  return 0;
 }
 
 void InfoCallback(const SSL* ssl, int where, int) {
@@ -152,7 +175,9 @@ Slist MakeSlist(const std::vector<std::string>& lines) {
 class CurlExchange : public Reader {
  public:
   CurlExchange(std::shared_ptr<CurlTransport> transport, const ExchangeRequest& request)
-      : transport_(std::move(transport)), tls_(std::make_shared<TlsState>()) {
+      : transport_(std::move(transport)),
+        tls_(std::make_shared<TlsState>()),
+        stallLimit_(request.bodyStallLimit) {
     easy_ = curl_easy_init();
     hostName_ = request.url.Hostname();
     hostPort_ = HostPort(request.url);
@@ -213,6 +238,8 @@ class CurlExchange : public Reader {
     // A gzip body is decoded as it is read, above this layer.
     set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
     set(CURLOPT_NOSIGNAL, 1L);
+    // A lookup given up at its time limit is left to its thread, never waited for.
+    set(CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_HEADERFUNCTION, &CurlExchange::OnHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_WRITEFUNCTION, &CurlExchange::OnWrite);
@@ -223,7 +250,9 @@ class CurlExchange : public Reader {
     set(CURLOPT_VERBOSE, tunnel ? 1L : 0L);
     set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // The server's name is checked during the handshake by VerifyChainAndName; libcurl's own
+    // check, after it, would apply other rules.
+    set(CURLOPT_SSL_VERIFYHOST, 0L);
     set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
     set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     set(CURLOPT_SSL_CTX_FUNCTION, &CurlExchange::OnSslContext);
@@ -299,6 +328,9 @@ class CurlExchange : public Reader {
 
   ReadResult Read(char* buffer, size_t size) override {
     if (size == 0) return {};
+    // The stall limit counts from here: the time the caller spent on the last piece is not the
+    // server's.
+    const Clock::time_point waitStart = Clock::now();
     while (true) {
       if (pos_ < buffer_.size()) {
         const size_t n = std::min(size, buffer_.size() - pos_);
@@ -321,7 +353,10 @@ class CurlExchange : public Reader {
         curl_easy_pause(easy_, CURLPAUSE_CONT);
         continue;
       }
-      transport_->Pump(1000);
+      transport_->Pump(StallWaitMs(waitStart));
+      if (!done_ && buffer_.empty() && StallWaitMs(waitStart) == 0) {
+        Abort(BodyStallError(stallLimit_));
+      }
     }
   }
 
@@ -331,6 +366,15 @@ class CurlExchange : public Reader {
     inMulti_ = false;
     failure_ = std::move(why);
     done_ = true;
+  }
+
+  // How long the next wait for body bytes may take: 1 s at most, and no longer than what is left
+  // of the stall limit (0 once it has passed).
+  int StallWaitMs(Clock::time_point waitStart) const {
+    if (stallLimit_.count() == 0) return 1000;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(stallLimit_ - (Clock::now() - waitStart));
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 1000));
   }
 
   // A failure on the way to the first hop: with a proxy, it is the proxy that was not reached.
@@ -448,19 +492,17 @@ class CurlExchange : public Reader {
 
   static CURLcode OnSslContext(CURL*, void* sslContext, void* self) {
     auto* ex = static_cast<CurlExchange*>(self);
+    // libcurl takes any 2xx answer to CONNECT for an open tunnel; only 200 is one. This is the
+    // last point before TLS would start inside it.
+    if (ex->connectStatus_ != 0 && ex->connectStatus_ != 200) return CURLE_COULDNT_CONNECT;
     auto* ctx = static_cast<SSL_CTX*>(sslContext);
     X509_STORE* store = ex->transport_->settings().roots ? ex->transport_->settings().roots.get()
                                                          : GetSystemRoots().store;
     X509_STORE_up_ref(store);
     SSL_CTX_set_cert_store(ctx, store);
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    const int hostSet = ex->tls_->ipHost
-                            ? X509_VERIFY_PARAM_set1_ip_asc(param, ex->tls_->host.c_str())
-                            : X509_VERIFY_PARAM_set1_host(param, ex->tls_->host.c_str(), 0);
-    if (hostSet != 1) return CURLE_SSL_CERTPROBLEM;
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, VerifyCallback);
+    SSL_CTX_set_cert_verify_callback(ctx, VerifyChainAndName, nullptr);
     SSL_CTX_set_ex_data(ctx, TlsIndex(), new std::shared_ptr<TlsState>(ex->tls_));
     if (ex->tls_->watchHandshake) SSL_CTX_set_info_callback(ctx, InfoCallback);
     return CURLE_OK;
@@ -489,6 +531,7 @@ class CurlExchange : public Reader {
   std::string buffer_;
   size_t pos_ = 0;
   bool paused_ = false;
+  std::chrono::milliseconds stallLimit_;
 
   bool resolved_ = false;
   Clock::time_point resolvedAt_;

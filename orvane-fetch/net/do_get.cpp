@@ -5,8 +5,9 @@
 
 namespace orvane::net {
 
-Result<std::unique_ptr<Response>> DoGet(const std::string& requestUrl) {
-  Result<std::unique_ptr<Response>> first = HttpClient::Default().Get(requestUrl);
+Result<std::unique_ptr<Response>> DoGet(const std::string& requestUrl,
+                                        std::chrono::milliseconds bodyStallLimit) {
+  Result<std::unique_ptr<Response>> first = HttpClient::Default().Get(requestUrl, bodyStallLimit);
   if (!first.error) return first;
   const Error* cause = first.error.IsRequest() ? first.error.Cause() : nullptr;
   if (cause == nullptr || cause->kind() != Error::Kind::kNoSystemRoots) {
@@ -16,7 +17,7 @@ Result<std::unique_ptr<Response>> DoGet(const std::string& requestUrl) {
   if (tlsConf.error) return {nullptr, tlsConf.error};
   // The fallback client's pool lives on in the transport that each response holds.
   HttpClient fallback(tlsConf.value);
-  return fallback.Get(requestUrl);
+  return fallback.Get(requestUrl, bodyStallLimit);
 }
 
 }  // namespace orvane::net

@@ -1,7 +1,7 @@
 #include "net/http_client.h"
 
-#include <strings.h>
-
+#include "base/ascii_case.h"
+#include "net/base64.h"
 #include "net/gzip_reader.h"
 #include "net/proxy.h"
 #include "net/transport.h"
@@ -18,18 +18,18 @@ bool IsRedirect(int status) {
 
 const std::string* FindField(const HeaderFields& header, const char* name) {
   for (const auto& [key, value] : header) {
-    if (strcasecmp(key.c_str(), name) == 0) return &value;
+    if (EqualsIgnoringAsciiCase(key, name)) return &value;
   }
   return nullptr;
 }
 
 void RemoveFields(HeaderFields& header, const char* name) {
   std::erase_if(header,
-                [name](const auto& field) { return strcasecmp(field.first.c_str(), name) == 0; });
+                [name](const auto& field) { return EqualsIgnoringAsciiCase(field.first, name); });
 }
 
 std::string BasicAuth(const std::string& user, const std::string& password) {
-  return "Basic " + Base64(user + ":" + password);
+  return "Basic " + EncodeBase64(user + ":" + password);
 }
 
 // Reads a little of a redirect's body so its connection can serve the next request; a longer
@@ -114,7 +114,8 @@ HttpClient::HttpClient(const TlsClientConfig& config) {
 HttpClient::HttpClient(bool useProxy, std::shared_ptr<Transport> transport)
     : useProxy_(useProxy), transport_(std::move(transport)) {}
 
-Result<std::unique_ptr<Response>> HttpClient::Get(const std::string& requestUrl) {
+Result<std::unique_ptr<Response>> HttpClient::Get(const std::string& requestUrl,
+                                                  std::chrono::milliseconds bodyStallLimit) {
   Result<std::unique_ptr<Response>> result;
   Result<Url> parsed = ParseUrl(requestUrl);
   if (parsed.error) {
@@ -143,7 +144,9 @@ Result<std::unique_ptr<Response>> HttpClient::Get(const std::string& requestUrl)
       }
       proxy = chosen.value;
     }
-    Result<ExchangeHead> head = transport_->Exchange(BuildRequest(url, proxy, referer));
+    ExchangeRequest request = BuildRequest(url, proxy, referer);
+    request.bodyStallLimit = bodyStallLimit;
+    Result<ExchangeHead> head = transport_->Exchange(request);
     if (head.error) {
       result.error = Error::Request("Get", urlText, head.error);
       return result;

@@ -2,10 +2,12 @@
 // The HTTP client: request building, our own redirect loop, the proxy decision and gzip
 // decoding on top of one libcurl transport (connection pool) per client.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "base/error.h"
+#include "net/body_stall.h"
 #include "net/response.h"
 #include "net/tls_config.h"
 
@@ -20,8 +22,10 @@ class HttpClient {
   // A client trusting exactly the configuration's roots: no proxy, no time limits, own pool.
   explicit HttpClient(const TlsClientConfig& config);
 
-  // Every final response, whatever its status, is a success.
-  Result<std::unique_ptr<Response>> Get(const std::string& requestUrl);
+  // Every final response, whatever its status, is a success. `bodyStallLimit` holds for the
+  // bodies of this request's answers (net/body_stall.h).
+  Result<std::unique_ptr<Response>> Get(const std::string& requestUrl,
+                                        std::chrono::milliseconds bodyStallLimit = kNoStallLimit);
 
  private:
   HttpClient(bool useProxy, std::shared_ptr<Transport> transport);

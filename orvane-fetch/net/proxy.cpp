@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/ascii_case.h"
+#include "base/split_list.h"
 #include "base/url_text.h"
 
 namespace orvane::net {
@@ -17,12 +19,6 @@ std::string FirstOf(const char* upper, const char* lower) {
     if (value != nullptr && *value != '\0') return value;
   }
   return "";
-}
-
-std::string Lower(std::string_view s) {
-  std::string out;
-  for (const char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -55,15 +51,12 @@ const ProxyConfig& ProxyConfig::FromEnvironment() {
 }
 
 bool ProxyConfig::Bypass(const Url& url) const {
-  const std::string host = Lower(url.Hostname());
+  const std::string host = AsciiLower(url.Hostname());
   if (IsLoopbackHost(host)) return true;
-  if (Trim(exceptions_) == "*") return true;
-  std::string_view list = exceptions_;
-  while (!list.empty()) {
-    const size_t comma = list.find(',');
-    std::string entry = Lower(Trim(list.substr(0, comma)));
-    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-    entry = StripPort(entry);
+  // The whole list, before any splitting or trimming; as an entry, "*" is a name like any other.
+  if (exceptions_ == "*") return true;
+  for (const std::string_view item : SplitList(exceptions_, ',')) {
+    std::string entry = StripPort(AsciiLower(Trim(item)));
     if (!entry.empty() && entry[0] == '.') entry.erase(0, 1);
     if (entry.empty()) continue;
     if (host == entry) return true;

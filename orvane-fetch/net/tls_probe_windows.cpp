@@ -358,7 +358,12 @@ Error CertificateVerdict(PCCERT_CONTEXT cert, const std::string& host) {
 }
 
 Error WrongNameError(PCCERT_CONTEXT cert, const std::string& host) {
-  return NameMismatchError(NamesOf(cert), host);
+  const CertificateNames names = NamesOf(cert);
+  // The system's policy refused a name that this client's own rule accepts (wine's matches no
+  // IP address, and no common name beside alternative names): listing the names would contradict
+  // the host.
+  if (IsValidForHost(names, host)) return Error::Text("x509: certificate is not valid for " + host);
+  return NameMismatchError(names, host);
 }
 
 }  // namespace orvane::net

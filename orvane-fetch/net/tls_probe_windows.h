@@ -34,7 +34,9 @@ CertPtr ProbeServerCertificate(const std::string& host, const std::string& port,
 // the client's certificate failures are; empty when they find nothing.
 Error CertificateVerdict(PCCERT_CONTEXT cert, const std::string& host);
 
-// "x509: certificate is valid for NAMES, not HOST".
+// "x509: certificate is valid for NAMES, not HOST" (or the IP host's text of NameMismatchError);
+// "x509: certificate is not valid for HOST" when the names include the host by this client's own
+// rule, which the system's does not follow in every case.
 Error WrongNameError(PCCERT_CONTEXT cert, const std::string& host);
 
 }  // namespace orvane::net

@@ -2,6 +2,7 @@
 // One HTTP exchange on the host's transport (libcurl, or WinHTTP on Windows): the request head
 // as given, the answer's head, then the body in pieces. Connections are kept per transport.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct ExchangeRequest {
   std::string target;                     // the request line's target
   std::vector<std::string> headers;       // "Name: value", in order, after the request line
   std::vector<std::string> proxyHeaders;  // for a CONNECT, after its Host line
+  // A body read that receives no byte for this long fails (net/body_stall.h); 0: no limit.
+  std::chrono::milliseconds bodyStallLimit{0};
 };
 
 struct ExchangeHead {

@@ -1,5 +1,6 @@
 #include "net/url.h"
 
+#include "base/ascii_case.h"
 #include "base/quote_text.h"
 
 #ifdef _WIN32
@@ -17,19 +18,7 @@ namespace {
 
 // Control characters in the text are written as \xNN, so a failure stays one line of output.
 Error ParseError(std::string_view text, std::string reason) {
-  static const char* hex = "0123456789abcdef";
-  std::string shown;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) {
-      shown += "\\x";
-      shown += hex[u >> 4];
-      shown += hex[u & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return Error::Request("parse", std::move(shown), Error::Text(std::move(reason)));
+  return Error::Request("parse", EscapeControlBytes(text), Error::Text(std::move(reason)));
 }
 
 bool IsHex(char c) {
@@ -38,7 +27,7 @@ bool IsHex(char c) {
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  return (std::tolower(static_cast<unsigned char>(c)) - 'a') + 10;
+  return (AsciiLower(c) - 'a') + 10;
 }
 
 // Checks the percent escapes of `s`; the first bad one as it stands in the text.
@@ -87,24 +76,22 @@ bool PathCharOk(char c) {
 }
 
 std::string EscapeFor(std::string_view s, bool (*ok)(char)) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (const char c : s) {
     if (ok(c)) {
       out += c;
     } else {
-      const auto u = static_cast<unsigned char>(c);
       out += '%';
-      out += hex[u >> 4];
-      out += hex[u & 15];
+      AppendHex(out, static_cast<unsigned char>(c), 2, HexCase::kUpper);
     }
   }
   return out;
 }
 
+// The query goes as written; only a blank, which would end the request target, is escaped
+// (parsing has refused control characters, and "#" began the fragment).
 bool QueryCharOk(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u > 0x20 && u < 0x7f && c != '#';
+  return c != ' ';
 }
 
 bool HostCharOk(char c) {
@@ -290,7 +277,7 @@ Result<Url> ParseUrl(std::string_view text) {
         return result;
       }
       for (const char s : rest.substr(0, i)) {
-        url.scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(s)));
+        url.scheme += AsciiLower(s);
       }
       rest = rest.substr(i + 1);
     }
@@ -382,14 +369,21 @@ Url ResolveReference(const Url& base, const Url& ref) {
 }
 
 bool IsIpLiteral(std::string_view hostname) {
+  return !IpBytes(hostname).empty();
+}
+
+std::string IpBytes(std::string_view hostname) {
+  if (hostname.find('\0') != std::string_view::npos) return "";
   const std::string h(hostname);
-  unsigned char buf[16];
-  return inet_pton(AF_INET, h.c_str(), buf) == 1 || inet_pton(AF_INET6, h.c_str(), buf) == 1;
+  char buf[16];
+  if (inet_pton(AF_INET, h.c_str(), buf) == 1) return std::string(buf, 4);
+  if (inet_pton(AF_INET6, h.c_str(), buf) == 1) return std::string(buf, 16);
+  return "";
 }
 
 bool IsLoopbackHost(std::string_view hostname) {
   std::string h;
-  for (const char c : hostname) h += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char c : hostname) h += AsciiLower(c);
   if (h == "localhost") return true;
   unsigned char buf[16];
   if (inet_pton(AF_INET, h.c_str(), buf) == 1) return buf[0] == 127;
@@ -402,33 +396,8 @@ bool IsLoopbackHost(std::string_view hostname) {
   return false;
 }
 
-std::string Base64(std::string_view data) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < data.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(data[i]) << 16) |
-                       (static_cast<unsigned char>(data[i + 1]) << 8) |
-                       static_cast<unsigned char>(data[i + 2]);
-    out += alphabet[(v >> 18) & 63];
-    out += alphabet[(v >> 12) & 63];
-    out += alphabet[(v >> 6) & 63];
-    out += alphabet[v & 63];
-  }
-  if (i + 1 == data.size()) {
-    const unsigned v = static_cast<unsigned char>(data[i]) << 16;
-    out += alphabet[(v >> 18) & 63];
-    out += alphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == data.size()) {
-    const unsigned v = (static_cast<unsigned char>(data[i]) << 16) |
-                       (static_cast<unsigned char>(data[i + 1]) << 8);
-    out += alphabet[(v >> 18) & 63];
-    out += alphabet[(v >> 12) & 63];
-    out += alphabet[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
+std::string EscapeNonAscii(std::string_view text) {
+  return EscapeFor(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace orvane::net

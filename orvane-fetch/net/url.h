@@ -27,7 +27,8 @@ struct Url {
   std::string Hostname() const;
   // The port as written; empty when none.
   std::string Port() const;
-  // Path ("/" when empty) plus "?" and the query when present.
+  // Path ("/" when empty) plus "?" and the query when present, the query as written but for
+  // its blanks, which are escaped.
   std::string RequestUri() const;
   // The whole URL; without user information and fragment when `forReferer`.
   std::string String(bool forReferer = false) const;
@@ -49,8 +50,10 @@ Url ResolveReference(const Url& base, const Url& ref);
 bool IsLoopbackHost(std::string_view hostname);
 // True when the host (without port or brackets) is an IPv4 or IPv6 address literal.
 bool IsIpLiteral(std::string_view hostname);
+// The address of an IPv4 or IPv6 literal as its 4 or 16 bytes; empty for anything else.
+std::string IpBytes(std::string_view hostname);
 
-// Standard base64 (RFC 4648) with padding.
-std::string Base64(std::string_view data);
+// `text` with each byte above 0x7f percent-escaped.
+std::string EscapeNonAscii(std::string_view text);
 
 }  // namespace orvane::net

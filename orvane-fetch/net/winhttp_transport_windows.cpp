@@ -19,12 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "base/url_text.h"
 #include "base/windows_api_windows.h"
+#include "net/body_stall.h"
+#include "net/connection_reuse.h"
 #include "net/header_text.h"
 #include "net/http_client.h"
 #include "net/tls_probe_windows.h"
 #include "net/transport.h"
+#include "net/winhttp_transport_windows.h"
 
 namespace orvane::net {
 namespace {
@@ -58,27 +62,6 @@ struct ChainFree {
   void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
 };
 using ChainPtr = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
-
-// The reverse of WidenBytes; a unit above 0xFF (which WinHTTP should never hand back for bytes it
-// read) is encoded as UTF-8.
-std::string Narrow(std::wstring_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (wchar_t w : s) {
-    const auto u = static_cast<uint32_t>(w);
-    if (u < 0x100) {
-      out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-  }
-  return out;
-}
 
 // A port as the URL writes it (digits only); 0 when it is no port from 1 to 65535.
 int PortNumber(std::string_view digits) {
@@ -134,26 +117,38 @@ bool ChainEndsInPool(PCCERT_CONTEXT cert, const RootPool& pool) {
   return false;
 }
 
-// One session per way out: the direct one, and one per proxy, as a session's named proxy is the
-// form of proxy setting that every WinHTTP (wine's included) honours; the proxy is chosen per
-// request by the client above. WinHTTP keeps the connections: per session on Windows, for the
-// whole process under wine.
+// Wine's WinHTTP keeps connections for the whole process, found by the proxy alone, where
+// Windows keeps them per session. Tests may claim the Windows way for a run through one server.
+bool claimedPerSessionPools = false;
+
+PoolScope WinHttpPoolScope() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  return wine && !claimedPerSessionPools ? PoolScope::kByProxyOnly : PoolScope::kPerSession;
+}
+
+// One session per connection pool (net/connection_reuse.h): the direct one, and one per proxy
+// and server, with the proxy named in the session, the form of proxy setting that every WinHTTP
+// (wine's included) honours; the proxy is chosen per request by the client above.
 class WinHttpTransport final : public Transport,
                                public std::enable_shared_from_this<WinHttpTransport> {
  public:
-  explicit WinHttpTransport(TransportSettings settings) : settings_(std::move(settings)) {}
+  explicit WinHttpTransport(TransportSettings settings)
+      : settings_(std::move(settings)), poolScope_(WinHttpPoolScope()) {}
 
   Result<ExchangeHead> Exchange(const ExchangeRequest& request) override;
 
   const TransportSettings& settings() const { return settings_; }
-  // The session for `proxy` ("host:port"; empty: direct), opened at its first use.
-  HINTERNET Session(const std::string& proxy) {
+  PoolScope poolScope() const { return poolScope_; }
+  // The session of the pool `key` through `proxy` ("host:port"; empty: direct), opened at its
+  // first use.
+  HINTERNET Session(const std::string& key, const std::string& proxy) {
     for (const auto& [name, session] : sessions_) {
-      if (name == proxy) return session.get();
+      if (name == key) return session.get();
     }
     Handle session(Open(proxy));
     if (!session) return nullptr;
-    sessions_.emplace_back(proxy, std::move(session));
+    sessions_.emplace_back(key, std::move(session));
     return sessions_.back().second.get();
   }
 
@@ -184,6 +179,7 @@ class WinHttpTransport final : public Transport,
   }
 
   TransportSettings settings_;
+  PoolScope poolScope_;
   std::vector<std::pair<std::string, Handle>> sessions_;
 };
 
@@ -235,7 +231,8 @@ class WinHttpExchange final : public Reader {
         https_(request.url.scheme == "https"),
         host_(request.url.Hostname()),
         port_(EffectivePort(request.url)),
-        hostPort_(HostPort(request.url)) {
+        hostPort_(HostPort(request.url)),
+        stallLimit_(request.bodyStallLimit) {
     if (request.proxy) {
       proxyText_ = RedactUrlPassword(request.proxy->String());
       proxyHost_ = request.proxy->Hostname();
@@ -262,9 +259,14 @@ class WinHttpExchange final : public Reader {
     const DWORD ask = static_cast<DWORD>(std::min<size_t>(size, 1 << 30));
     if (!WinHttpReadData(request_.get(), buffer, ask, &got)) {
       const DWORD code = GetLastError();
-      failure_ = Error::Text(code == ERROR_WINHTTP_CONNECTION_ERROR
-                                 ? "unexpected EOF"
-                                 : "reading the body failed (" + WinHttpErrorText(code) + ")");
+      // Wine reports the socket's own time-out.
+      if ((code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) && stallLimit_.count() > 0) {
+        failure_ = BodyStallError(stallLimit_);
+      } else {
+        failure_ = Error::Text(code == ERROR_WINHTTP_CONNECTION_ERROR
+                                   ? "unexpected EOF"
+                                   : "reading the body failed (" + WinHttpErrorText(code) + ")");
+      }
       return {0, failure_};
     }
     if (got == 0) {
@@ -326,7 +328,7 @@ class WinHttpExchange final : public Reader {
       size = 0;
     }
     text.resize(size / sizeof(wchar_t));
-    return TrimmedFieldText(Narrow(text));
+    return TrimmedFieldText(windows::NarrowBytes(text));
   }
   PCCERT_CONTEXT ServerCert() {
     PCCERT_CONTEXT cert = nullptr;
@@ -343,6 +345,7 @@ class WinHttpExchange final : public Reader {
   std::string host_;
   std::string port_;
   std::string hostPort_;
+  std::chrono::milliseconds stallLimit_;
   std::string proxyText_;
   std::string proxyHost_;
   std::string proxyHostPort_;
@@ -364,7 +367,7 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
   if (request.proxy && PortNumber(EffectivePort(*request.proxy)) == 0) {
     return ConnectFailure(Error::Text("connect " + proxyHostPort_ + ": invalid port"));
   }
-  HINTERNET session = transport_->Session(proxyHostPort_);
+  HINTERNET session = transport_->Session(ConnectionPoolKey(request), proxyHostPort_);
   if (session == nullptr) {
     return Error::Text("cannot open a WinHTTP session (" + WinHttpErrorText(GetLastError()) + ")");
   }
@@ -378,7 +381,10 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
 
   // WinHTTP writes the absolute form itself for a plain request through a proxy.
   const bool plainViaProxy = request.proxy && !https_;
-  const std::string target = plainViaProxy ? request.url.RequestUri() : request.target;
+  // WinHTTP encodes the wide text as UTF-8 and escapes every byte above 0x7f whatever the flags
+  // say; escaped first, they stay the target's own bytes.
+  const std::string target =
+      EscapeNonAscii(plainViaProxy ? request.url.RequestUri() : request.target);
   DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
   if (https_) flags |= WINHTTP_FLAG_SECURE;
   request_.reset(WinHttpOpenRequest(connect_.get(), L"GET", windows::WidenBytes(target).c_str(),
@@ -397,9 +403,7 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
 
   DWORD disabled =
       WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_AUTHENTICATION;
-  // Wine pools connections through a proxy by the proxy's address alone, so a tunnel to one
-  // server would carry a later request for another one. Through a proxy no connection is kept.
-  if (request.proxy) disabled |= WINHTTP_DISABLE_KEEP_ALIVE;
+  if (!MayKeepConnection(request, transport_->poolScope())) disabled |= WINHTTP_DISABLE_KEEP_ALIVE;
   if (!SetOption(WINHTTP_OPTION_DISABLE_FEATURE, disabled)) return Failure(GetLastError());
   SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH);
   // 0 is "no limit" to WinHTTP, whose own defaults would cut off slow answers.
@@ -441,6 +445,12 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
     SetOption(WINHTTP_OPTION_RECEIVE_TIMEOUT, 0);
     SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, 0);
   }
+  // The receive limit counts per read of the body, so it is the body's stall limit; the head is
+  // waited for under the response limit, which stays off. Set now, as wine takes it up for the
+  // body only when the head is received.
+  if (stallLimit_.count() > 0) {
+    SetOption(WINHTTP_OPTION_RECEIVE_TIMEOUT, static_cast<DWORD>(stallLimit_.count()));
+  }
   if (!WinHttpReceiveResponse(request_.get(), nullptr)) return Failure(GetLastError());
   return ReadHead();
 }
@@ -479,13 +489,13 @@ Error WinHttpExchange::ReadHead() {
     return Error::Text("malformed HTTP response");
   }
   raw.resize(size / sizeof(wchar_t));
-  header_ = ParseRawHeaders(Narrow(raw));
+  header_ = ParseRawHeaders(windows::NarrowBytes(raw));
 
   bool chunked = false;
   const std::string* length = nullptr;
   for (const auto& [name, value] : header_) {
-    if (_stricmp(name.c_str(), "Transfer-Encoding") == 0) chunked = true;
-    if (_stricmp(name.c_str(), "Content-Length") == 0) length = &value;
+    if (EqualsIgnoringAsciiCase(name, "Transfer-Encoding")) chunked = true;
+    if (EqualsIgnoringAsciiCase(name, "Content-Length")) length = &value;
   }
   const bool noBody = status_ < 200 || status_ == 204 || status_ == 304;
   if (!noBody && !chunked && length != nullptr && !length->empty() &&
@@ -608,6 +618,10 @@ Result<ExchangeHead> WinHttpTransport::Exchange(const ExchangeRequest& request) 
 }
 
 }  // namespace
+
+void ClaimPerSessionWinHttpPools() {
+  claimedPerSessionPools = true;
+}
 
 std::shared_ptr<Transport> NewTransport(TransportSettings settings) {
   return std::make_shared<WinHttpTransport>(std::move(settings));

@@ -8,6 +8,14 @@
 #include "net/do_get.h"
 
 namespace orvane {
+namespace {
+
+Error TooLarge() {
+  return Error::Text("the release configuration is larger than " +
+                     std::to_string(kReleaseConfBodyLimit >> 20) + " MiB");
+}
+
+}  // namespace
 
 std::string ReleaseConfUrl(std::string_view hostname) {
   std::string uri = "https://";
@@ -27,6 +35,7 @@ Result<json::Object> GetReleaseConf(const std::string& confEndpoint, bool verbos
   std::array<char, 64 * 1024> buffer;
   for (;;) {
     const ReadResult piece = resp.value->Read(buffer.data(), buffer.size());
+    if (piece.count > kReleaseConfBodyLimit - confData.size()) return {{}, TooLarge()};
     confData.append(buffer.data(), piece.count);
     if (piece.error) return {{}, piece.error};
     if (piece.count == 0) break;

@@ -3,9 +3,13 @@
 //   "== URL", then "error: TEXT", or "status N", one "field: NAME: VALUE" per header field,
 //   "body N" followed by the N body bytes and a line feed, then "read error: TEXT" on failure.
 // "--close-early URL" reads only the first byte of that body before closing it;
+// "--stall-limit MS URL" gets that URL with a body stall limit of MS milliseconds;
 // "--env NAME=VALUE" changes the environment before the next URL;
 // "--roots PEM URL" gets that URL with a client of its own that trusts exactly the
-// certificates of the PEM file (as the fallback client does) instead of DoGet.
+// certificates of the PEM file (as the fallback client does) instead of DoGet;
+// "--claim-session-pools", first, keeps tunnels under wine as on Windows (a run through one
+// server only).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +25,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "net/winhttp_transport_windows.h"
 #endif
 
 namespace {
@@ -41,6 +47,12 @@ void BinaryStdout() {
 #endif
 }
 
+void ClaimSessionPools() {
+#ifdef _WIN32
+  orvane::net::ClaimPerSessionWinHttpPools();
+#endif
+}
+
 orvane::Result<std::unique_ptr<orvane::net::Response>> GetTrusting(const std::string& pemPath,
                                                                    const std::string& url) {
   std::ifstream in(pemPath, std::ios::binary);
@@ -58,6 +70,10 @@ orvane::Result<std::unique_ptr<orvane::net::Response>> GetTrusting(const std::st
 int main(int argc, char** argv) {
   BinaryStdout();
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--claim-session-pools") == 0) {
+      ClaimSessionPools();
+      continue;
+    }
     if (std::strcmp(argv[i], "--env") == 0 && i + 1 < argc) {
       const std::string assignment = argv[++i];
       const size_t eq = assignment.find('=');
@@ -69,13 +85,19 @@ int main(int argc, char** argv) {
       closeEarly = true;
       ++i;
     }
+    std::chrono::milliseconds stallLimit = orvane::net::kNoStallLimit;
+    if (std::strcmp(argv[i], "--stall-limit") == 0 && i + 2 < argc) {
+      stallLimit = std::chrono::milliseconds(std::atoi(argv[i + 1]));
+      i += 2;
+    }
     std::string roots;
     if (std::strcmp(argv[i], "--roots") == 0 && i + 2 < argc) {
       roots = argv[i + 1];
       i += 2;
     }
     std::printf("== %s\n", argv[i]);
-    auto got = roots.empty() ? orvane::net::DoGet(argv[i]) : GetTrusting(roots, argv[i]);
+    auto got =
+        roots.empty() ? orvane::net::DoGet(argv[i], stallLimit) : GetTrusting(roots, argv[i]);
     if (got.error) {
       std::printf("error: %s\n", got.error.Message().c_str());
       continue;

@@ -1,6 +1,9 @@
 // The whole run on the built binary against a loopback HTTPS release server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +16,12 @@
 
 namespace orvane::test {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // Makes a zip at `zipPath` holding `folder/` with one file `folder/README`.
 void MakeZipRelease(const std::string& zipPath, const std::string& folder) {
@@ -28,12 +37,17 @@ void MakeTarGzRelease(const ScratchDir& scratch, const std::string& tgzPath,
   ASSERT_EQ(made.exitStatus, 0) << made.err;
 }
 
-// One run of the tool with the test CA trusted through SSL_CERT_FILE; `env` changes more.
-CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
-                    const std::string& cwd = "",
-                    const std::map<std::string, std::optional<std::string>>& env = {}) {
+// The tool's arguments for a run against `server`.
+std::vector<std::string> FetchArgs(const ReleaseServer& server,
+                                   const std::vector<std::string>& args) {
   std::vector<std::string> all{"-hostname", "127.0.0.1:" + std::to_string(server.port())};
   all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+// The test CA trusted through SSL_CERT_FILE, no proxy; `env` changes more.
+CommandOptions FetchOptions(const std::string& cwd = "",
+                            const std::map<std::string, std::optional<std::string>>& env = {}) {
   CommandOptions options;
   options.env = env;
   options.env["SSL_CERT_FILE"] = TestCerts::Get().ca;
@@ -41,10 +55,31 @@ CommandResult Fetch(const ReleaseServer& server, std::vector<std::string> args,
   options.env["HTTP_PROXY"] = std::nullopt;
   options.env["http_proxy"] = std::nullopt;
   options.cwd = cwd;
-  return RunTool(all, options);
+  return options;
 }
 
-class RunTest : public ReleaseRunFixture {};
+// One run of the tool against `server`.
+CommandResult Fetch(const ReleaseServer& server, const std::vector<std::string>& args,
+                    const std::string& cwd = "",
+                    const std::map<std::string, std::optional<std::string>>& env = {}) {
+  return RunTool(FetchArgs(server, args), FetchOptions(cwd, env));
+}
+
+class RunTest : public ReleaseRunFixture {
+ protected:
+  // A run that fetches one tgz release (no real archive), which goes to the stand-in `tar` that
+  // `placeTar` writes at the path it is given.
+  CommandResult FetchWithStandinTar(const std::function<void(const std::string&)>& placeTar) {
+    WriteFile(files + "/rel-1.0.tgz", "not really an archive");
+    const std::string bin = scratch / "bin";
+    std::filesystem::create_directories(bin);
+    placeTar(bin + "/tar");
+    ReleaseServer server(ServingScratch());
+    server.SetRoutes(ReleaseConfigRoutes(
+        R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})"));
+    return Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out}, "", {{"PATH", bin}});
+  }
+};
 
 TEST_F(RunTest, FetchesZipAndTarGzReleasesThenSkipsThemOnTheNextRun) {
   MakeZipRelease(files + "/orvanedb-linux-x86_64-2.6.1.zip", "orvanedb-linux-x86_64-2.6.1");
@@ -235,23 +270,144 @@ TEST_F(RunTest, OutputDirectoryForms) {
   EXPECT_FALSE(Exists(out + "/nowhere"));
 }
 
+// The system tar unpacks what a tar release holds, links included; a later zip release must not
+// write through such a link to wherever it points.
+TEST_F(RunTest, AZipReleaseIsNotWrittenThroughALinkATarReleaseLeft) {
+  const std::string outside = scratch / "outside";
+  const std::string src = scratch / "src-plant";
+  ASSERT_EQ(RunCommand({"mkdir", "-p", outside, src + "/plant-1.0.tar"}).exitStatus, 0);
+  ASSERT_EQ(RunCommand({"ln", "-s", outside, src + "/pwn"}).exitStatus, 0);
+  const CommandResult made =
+      RunCommand({"tar", "-czf", files + "/plant-1.0.tar.gz", "-C", src, "plant-1.0.tar", "pwn"});
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+  MakeZip(files + "/use-2.0.zip", {{"use-2.0/", ""}, {"pwn/file", "written through the link"}});
+  MakeZipRelease(files + "/fine-3.0.zip", "fine-3.0");
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(
+      ReleaseRoutes("linux_x86_64", {"plant-1.0.tar.gz", "use-2.0.zip", "fine-3.0.zip"}));
+  const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out});
+  EXPECT_EQ(run.out,
+            "1.0 is ready for use.\n"
+            "2.0 fetch failed. Err: zip: \"pwn/file\" would be written through the "
+            "symbolic link " +
+                out + "/pwn\n3.0 is ready for use.\n");
+  EXPECT_EQ(RunCommand({"ls", "-A", outside}).out, "");
+  EXPECT_TRUE(IsDirectory(out + "/use-2.0"));
+  EXPECT_TRUE(Exists(out + "/use-2.0.zip")) << "the refused archive stays";
+  EXPECT_EQ(ReadFile(out + "/fine-3.0/README"), "release fine-3.0\n");
+}
+
+// -output may itself be a link: only what lies below the output directory is held to no links.
+TEST_F(RunTest, TheOutputDirectoryMayBeALink) {
+  MakeZipRelease(files + "/rel-1.0.zip", "rel-1.0");
+  MakeTarGzRelease(scratch, files + "/rel-2.0.tar.gz", "rel-2.0.tar");
+  const std::string linked = scratch / "linked";
+  ASSERT_EQ(RunCommand({"ln", "-s", out, linked}).exitStatus, 0);
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(ReleaseRoutes("linux_x86_64", {"rel-1.0.zip", "rel-2.0.tar.gz"}));
+  const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", linked});
+  EXPECT_EQ(run.out, "1.0 is ready for use.\n2.0 is ready for use.\n");
+  EXPECT_EQ(ReadFile(out + "/rel-1.0/README"), "release rel-1.0\n");
+  EXPECT_EQ(ReadFile(out + "/rel-2.0.tar/bin/tool"), "tool of rel-2.0.tar\n");
+  EXPECT_FALSE(Exists(out + "/rel-1.0.zip"));
+}
+
+// Unpacking an entry named after the archive would overwrite the archive, which would then be
+// deleted as though it were unpacked.
+TEST_F(RunTest, AnEntryNamedAfterTheArchiveFailsTheRelease) {
+  MakeZip(files + "/rel-1.0.zip", {{"keep.txt", "kept"}, {"rel-1.0.zip", "not the archive"}});
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(ReleaseRoutes("linux_x86_64", {"rel-1.0.zip"}));
+  const CommandResult run = Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out});
+  EXPECT_EQ(run.out, "1.0 fetch failed. Err: zip: \"rel-1.0.zip\" would overwrite the archive " +
+                         out + "/rel-1.0.zip\n");
+  EXPECT_EQ(ReadFile(out + "/keep.txt"), "kept");
+  EXPECT_TRUE(ReadFile(out + "/rel-1.0.zip") == ReadFile(files + "/rel-1.0.zip"));
+}
+
+// A NUL byte in the link's last segment: the names the tool touches are the names it was given,
+// and no file on any host has such a name.
+TEST_F(RunTest, AnArchiveNameHoldingNulNamesNoFile) {
+  WriteFile(out + "/README", "the user's own file");
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(ReleaseRoutes("linux_x86_64", {"README\\u0000.zip", "a\\u0000b.zip"}));
+  const CommandResult run =
+      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out, "-verbose"});
+  const std::string nul("\0", 1);
+  const std::string readme = out + "/README" + nul + ".zip";
+  const std::string ab = out + "/a" + nul + "b.zip";
+  EXPECT_EQ(run.out, "Getting release configuration from " + server.base() +
+                         "/downloads?api=true&latest_releases=true.\n"
+                         "1.0 is new. Downloading to " +
+                         readme + ".\n1.0 fetch failed. Err: open " + readme +
+                         ": invalid argument\n"
+                         "2.0 is new. Downloading to " +
+                         ab + ".\n2.0 fetch failed. Err: open " + ab + ": invalid argument\n");
+  EXPECT_EQ(ReadFile(out + "/README"), "the user's own file");
+  EXPECT_EQ(RunCommand({"ls", "-A", out}).out, "README\n");
+  EXPECT_EQ(server.Requests().size(), 1u) << "only the release configuration is asked for";
+}
+
 // The tool ignores SIGPIPE for itself; the tar it runs must start with the default disposition.
 TEST_F(RunTest, TarStartsWithDefaultSignalHandling) {
-  WriteFile(files + "/rel-1.0.tgz", "not really an archive");
-  const std::string bin = scratch / "bin";
-  ASSERT_EQ(RunCommand({"mkdir", "-p", bin}).exitStatus, 0);
-  WriteFile(bin + "/tar", "#!/bin/sh\n/bin/grep SigIgn /proc/self/status > \"$4/sigign\"\n");
-  ASSERT_EQ(RunCommand({"chmod", "755", bin + "/tar"}).exitStatus, 0);
-  ReleaseServer server(ServingScratch());
-  server.SetRoutes(ReleaseConfigRoutes(
-      R"({"1.0": {"version": "1.0", "downloads": {"linux_x86_64": "{base}/files/rel-1.0.tgz"}}})"));
-  const CommandResult run =
-      Fetch(server, {"-os", "linux", "-arch", "x86_64", "-output", out}, "", {{"PATH", bin}});
+  const CommandResult run = FetchWithStandinTar([](const std::string& tar) {
+    WriteFile(tar, "#!/bin/sh\n/bin/grep SigIgn /proc/self/status > \"$4/sigign\"\n");
+    ::chmod(tar.c_str(), 0755);
+  });
   EXPECT_EQ(run.out, "1.0 is ready for use.\n");
   const std::string line = ReadFile(out + "/sigign");
   ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
   const unsigned long ignored = std::stoul(line.substr(7), nullptr, 16);
   EXPECT_EQ(ignored & (1ul << (13 - 1)), 0u) << line;
+}
+
+// tar starts while the connection to the release server is still open for reuse.
+TEST_F(RunTest, TarHoldsNothingButTheThreeNullStreams) {
+  const CommandResult run = FetchWithStandinTar(WriteDescriptorListingProgram);
+  EXPECT_EQ(run.out, "1.0 is ready for use.\n");
+  EXPECT_EQ(Lines(ReadFile(out + "/descriptors")),
+            (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
+}
+
+// With standard output on a file, as under cron, each line is there once it is printed: a run
+// ended in the middle of a download has left the lines it printed.
+TEST_F(RunTest, PrintedLinesReachAFileBeforeTheRunIsEnded) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/downloads": {"body": "{\"1.0\": {\"version\": \"1.0\", \"downloads\": )"
+                   R"({\"linux_x86_64\": \"{base}/slow-1.0.zip\"}}}"},
+                       "/slow-1.0.zip": {"body_size": 100000, "stall_after": 10}})");
+  const std::string printed = scratch / "stdout.txt";
+  std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" > \"$PRINTED\"", ToolPath()};
+  for (const std::string& arg :
+       FetchArgs(server, {"-os", "linux", "-arch", "x86_64", "-output", out, "-verbose"})) {
+    argv.push_back(arg);
+  }
+  BackgroundProcess run(argv, scratch / "stderr.txt", FetchOptions("", {{"PRINTED", printed}}));
+  ASSERT_TRUE(server.AwaitRequest("/slow-1.0.zip"));
+  run.Stop();  // SIGTERM
+  EXPECT_EQ(ReadFile(printed), "Getting release configuration from " + server.base() +
+                                   "/downloads?api=true&latest_releases=true.\n"
+                                   "1.0 is new. Downloading to " +
+                                   out + "/slow-1.0.zip.\n");
+}
+
+// A failed allocation ends its step with the step's ordinary line, never the process without
+// one. Under this address-space limit a configuration of 256 MiB (the most that is held) does
+// not fit.
+TEST_F(RunTest, AFailedAllocationIsReportedByTheStepsLine) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer does not run under an address-space limit";
+  ReleaseServer server;
+  server.SetRoutes(R"({"/downloads": {"gzip_zeros": 268435456}})");
+  std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" \"$@\"",
+                                ToolPath()};
+  for (const std::string& arg : FetchArgs(server, {"-os", "linux", "-arch", "x86_64"})) {
+    argv.push_back(arg);
+  }
+  const CommandResult run = RunCommand(argv, FetchOptions());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "Failed to download release configuration from " + server.base() +
+                         "/downloads?api=true&latest_releases=true. Err: out of memory\n");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "support/fixtures.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -101,6 +103,18 @@ std::vector<RecordedRequest> ReleaseServer::Requests() const {
     pos = next;
   }
   return out;
+}
+
+bool ReleaseServer::AwaitRequest(const std::string& target, int timeoutSeconds) const {
+  const std::string line = "GET " + target + " HTTP/1.1\r\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  for (;;) {
+    for (const RecordedRequest& request : Requests()) {
+      if (request.raw.rfind(line, 0) == 0) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::usleep(20000);
+  }
 }
 
 }  // namespace orvane::test

@@ -15,7 +15,7 @@ namespace orvane::test {
 // ORVANE_TEST_CERTS when a suite's set-up step made them for all its tests.
 struct TestCerts {
   std::string dir;
-  std::string ca;       // the CA that signed server, expired, wrongname, ipv4only
+  std::string ca;       // the CA that signed every server certificate of make_certs.py
   std::string otherCa;  // a CA that signed nothing in use
   std::string Cert(const std::string& name) const { return dir + "/" + name + ".pem"; }
   std::string Key(const std::string& name) const { return dir + "/" + name + ".key"; }
@@ -49,6 +49,9 @@ class ReleaseServer {
   // Replaces the routes (JSON text); the server reads them on every request.
   void SetRoutes(const std::string& json);
   std::vector<RecordedRequest> Requests() const;
+  // Waits until a request for `target` (its request line's target) has arrived; false when
+  // none came within `timeoutSeconds`.
+  bool AwaitRequest(const std::string& target, int timeoutSeconds = 60) const;
 
  private:
   ServerOptions options_;

@@ -31,6 +31,25 @@ TEST(MountNamespace, ReplacesHostsAndCertFolderPrivately) {
   EXPECT_FALSE(Exists("/etc/ssl/certs/fallback.pem"));
 }
 
+TEST(MountNamespace, BindsOtherFilesOverExistingOnes) {
+  if (!CanUseMountNamespaces()) GTEST_SKIP() << "needs root and unshare -m";
+  ScratchDir scratch;
+  const std::string resolver = scratch / "resolv 'conf' $HOME";
+  WriteFile(resolver, "nameserver 127.0.0.2\n");
+  WriteFile(scratch / "covered", "before\n");
+  MountSetup setup;
+  setup.boundFiles = {{resolver, scratch / "covered"}};
+  const CommandResult result = RunInMountNamespace(setup, {"cat", scratch / "covered"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "nameserver 127.0.0.2\n");
+  EXPECT_EQ(ReadFile(scratch / "covered"), "before\n");
+
+  setup.boundFiles = {{resolver, scratch / "missing"}};
+  const CommandResult missing = RunInMountNamespace(setup, {"echo", "ran"});
+  EXPECT_EQ(missing.exitStatus, 125);
+  EXPECT_EQ(missing.out, "");
+}
+
 TEST(MountNamespace, PassesEnvironmentAndExitStatus) {
   if (!CanUseMountNamespaces()) GTEST_SKIP() << "needs root and unshare -m";
   MountSetup setup;

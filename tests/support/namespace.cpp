@@ -11,7 +11,8 @@ namespace {
 
 // Every path and name reaches the script as a positional argument, never as script text.
 // Arguments: hosts file ("" for none), "1"/"0" for the tmpfs, the number of files to copy,
-// that many (source, name) pairs, then the command.
+// that many (source, name) pairs, the number of other files to bind, that many (source,
+// covered path) pairs, then the command.
 constexpr const char* kScript = R"(
 fail() { echo "mount namespace setup: $*" >&2; exit 125; }
 hosts=$1; certdir=$2; count=$3; shift 3
@@ -25,6 +26,13 @@ if [ "$certdir" = 1 ]; then
 fi
 while [ "$count" -gt 0 ]; do
   cp -- "$1" "/etc/ssl/certs/$2" || fail "cannot copy $1"
+  shift 2
+  count=$((count - 1))
+done
+count=$1; shift
+while [ "$count" -gt 0 ]; do
+  [ -f "$2" ] || fail "$2 is not a file"
+  mount --bind -- "$1" "$2" || fail "cannot bind-mount $1 over $2"
   shift 2
   count=$((count - 1))
 done
@@ -82,6 +90,11 @@ CommandResult RunInMountNamespace(const MountSetup& setup, const std::vector<std
     }
     command.push_back(source);
     command.push_back(name);
+  }
+  command.push_back(std::to_string(setup.boundFiles.size()));
+  for (const auto& [source, covered] : setup.boundFiles) {
+    command.push_back(source);
+    command.push_back(covered);
   }
   command.insert(command.end(), argv.begin(), argv.end());
   return RunCommand(command, options);

@@ -1,7 +1,7 @@
 #pragma once
 // Running a command inside a private mount namespace (`unshare -m`), so that a test can show it
-// another /etc/hosts or another /etc/ssl/certs without changing the machine. Only the mount
-// namespace is new: the network stays the host's, so loopback servers remain reachable.
+// another /etc/hosts, /etc/resolv.conf or /etc/ssl/certs without changing the machine. Only the
+// mount namespace is new: the network stays the host's, so loopback servers remain reachable.
 
 #include <string>
 #include <utility>
@@ -18,6 +18,9 @@ struct MountSetup {
   // Copied into that tmpfs: (name inside /etc/ssl/certs, source path). Names are plain file
   // names; anything with a "/" (or "." / "..") is refused.
   std::vector<std::pair<std::string, std::string>> certFiles;
+  // Other files bind-mounted over existing ones: (file, the path it covers), such as a
+  // resolver configuration over /etc/resolv.conf.
+  std::vector<std::pair<std::string, std::string>> boundFiles;
 };
 
 // True when this process is root and a private mount namespace with a tmpfs can be made here;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+
+#include "support/scratch.h"
 
 extern char** environ;
 
@@ -135,6 +138,25 @@ CommandResult RunTool(const std::vector<std::string>& args, const CommandOptions
   std::vector<std::string> argv{ToolPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunCommand(argv, options);
+}
+
+void WriteDescriptorListingProgram(const std::string& path) {
+  // fstat and readlink open nothing, so the list holds only what the program started with.
+  const std::string script =
+      std::string("#!") + ORVANE_PYTHON +
+      "\n"
+      "import os, sys\n"
+      "held = []\n"
+      "for fd in range(4096):\n"
+      "    try:\n"
+      "        os.fstat(fd)\n"
+      "    except OSError:\n"
+      "        continue\n"
+      "    held.append('%d %s\\n' % (fd, os.readlink('/proc/self/fd/%d' % fd)))\n"
+      "with open(os.path.join(sys.argv[-1], 'descriptors'), 'w') as f:\n"
+      "    f.write(''.join(held))\n";
+  WriteFile(path, script);
+  ::chmod(path.c_str(), 0755);
 }
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv,

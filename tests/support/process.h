@@ -32,6 +32,11 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const CommandOpti
 CommandResult RunTool(const std::vector<std::string>& args, const CommandOptions& options = {});
 const char* ToolPath();
 
+// Writes at `path` an executable stand-in (for `tar`, say) that records the descriptors it holds
+// when it starts, one line "FD TARGET" each, in the file "descriptors" inside the folder that
+// its last argument names (tar's -C folder).
+void WriteDescriptorListingProgram(const std::string& path);
+
 class BackgroundProcess {
  public:
   // Starts argv with its standard output on a pipe and standard error appended to errLog.

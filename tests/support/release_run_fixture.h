@@ -34,6 +34,19 @@ inline void MakeZip(const std::string& zipPath,
   ASSERT_EQ(made.exitStatus, 0) << made.err;
 }
 
+// Routes whose release configuration offers each of `archives` (names in "files") for the
+// platform `key`, as the releases "1.0", "2.0", ... in order, each version as its series.
+inline std::string ReleaseRoutes(const std::string& key, const std::vector<std::string>& archives) {
+  std::string config = "{";
+  for (size_t i = 0; i < archives.size(); ++i) {
+    const std::string version = std::to_string(i + 1) + ".0";
+    if (i > 0) config += ", ";
+    config += "\"" + version + "\": {\"version\": \"" + version + "\", \"downloads\": {\"" + key +
+              "\": \"{base}/files/" + archives[i] + "\"}}";
+  }
+  return ReleaseConfigRoutes(config + "}");
+}
+
 class ReleaseRunFixture : public ::testing::Test {
  protected:
   ScratchDir scratch;

@@ -45,6 +45,21 @@ class WindowsRunTest : public ReleaseRunFixture {
     }
     return RunWindows(all, options);
   }
+
+  // Serves zips of the given entry names as the releases "1.0", "2.0", ... (archives rel-1.0.zip,
+  // rel-2.0.zip, ...) under the key of this host, and runs the tool into `outputDir`.
+  CommandResult FetchZipReleases(const std::vector<std::vector<std::string>>& releases,
+                                 const std::string& outputDir) {
+    wine::TrustInPrefix(TestCerts::Get().ca);
+    std::vector<std::string> archives;
+    for (size_t i = 0; i < releases.size(); ++i) {
+      archives.push_back("rel-" + std::to_string(i + 1) + ".0.zip");
+      MakeZipOfNames(files + "/" + archives.back(), releases[i]);
+    }
+    ReleaseServer server(ServingScratch());
+    server.SetRoutes(ReleaseRoutes("win32_x86_64-2008plus", archives));
+    return Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", outputDir});
+  }
 };
 
 TEST_F(WindowsRunTest, FetchesAndUnpacksAZipReleaseUnderTheSuffixedKey) {
@@ -114,17 +129,9 @@ TEST_F(WindowsRunTest, AnUntrustedServerCertificateFailsTheRequest) {
 }
 
 TEST_F(WindowsRunTest, ZipEntriesWithBackslashOrColonAreRefused) {
-  wine::TrustInPrefix(TestCerts::Get().ca);
-  MakeZipOfNames(files + "/rel-1.0.zip",
-                 {"rel-1.0/", "rel-1.0/first.txt", "a\\b.txt", "rel-1.0/last.txt"});
-  MakeZipOfNames(files + "/rel-2.0.zip", {"rel-2.0/", "C:f.txt"});
-  ReleaseServer server(ServingScratch());
-  server.SetRoutes(
-      ReleaseConfigRoutes(R"({"1.0": {"version": "1.0", "downloads": )"
-                          R"({"win32_x86_64-2008plus": "{base}/files/rel-1.0.zip"}}, )"
-                          R"("2.0": {"version": "2.0", "downloads": )"
-                          R"({"win32_x86_64-2008plus": "{base}/files/rel-2.0.zip"}}})"));
-  const CommandResult run = Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", out});
+  const CommandResult run = FetchZipReleases(
+      {{"rel-1.0/", "rel-1.0/first.txt", "a\\b.txt", "rel-1.0/last.txt"}, {"rel-2.0/", "C:f.txt"}},
+      out);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out,
             "1.0 fetch failed. Err: zip: illegal file path \"a\\\\b.txt\"\n"
@@ -135,6 +142,62 @@ TEST_F(WindowsRunTest, ZipEntriesWithBackslashOrColonAreRefused) {
   EXPECT_FALSE(Exists(out + "/a"));
   EXPECT_TRUE(Exists(out + "/rel-1.0.zip"));
   EXPECT_TRUE(Exists(out + "/rel-2.0.zip"));
+}
+
+// Every file call takes the extended-length path, so an output folder past the old limit of 260
+// characters works (wine has no such limit, real Windows does); the lines keep the path as given.
+TEST_F(WindowsRunTest, UnpacksBelowAnOutputPathOfMoreThan300Characters) {
+  wine::TrustInPrefix(TestCerts::Get().ca);
+  std::string deep = out;
+  while (deep.size() < 310) deep += "/" + std::string(50, 'o');
+  ASSERT_EQ(RunCommand({"mkdir", "-p", deep}).exitStatus, 0);
+  const std::string name = "rel-" + std::string(40, 'n') + "-1.0";
+  const std::string nested = name + "/" + std::string(60, 'a') + "/" + std::string(60, 'b');
+  MakeZipOfNames(files + "/" + name + ".zip", {name + "/", nested + "/file.txt", nested + "/"});
+  ReleaseServer server(ServingScratch());
+  server.SetRoutes(ReleaseConfigRoutes(R"({"1.0": {"version": "1.0", "downloads": )"
+                                       R"({"win32_x86_64-2008plus": "{base}/files/)" +
+                                       name + R"(.zip"}}})"));
+
+  const CommandResult run =
+      Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", deep, "-verbose"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "Getting release configuration from " + server.base() +
+                                    "/downloads?api=true&latest_releases=true.",
+                                "1.0 is new. Downloading to " + deep + "/" + name + ".zip.",
+                                "1.0 download complete. Extracting to " + deep + "/" + name + ".",
+                                "1.0 is ready for use."}));
+  ASSERT_GT((deep + "/" + nested + "/file.txt").size(), 400u);
+  EXPECT_EQ(ReadFile(deep + "/" + nested + "/file.txt"), "content of " + nested + "/file.txt");
+  EXPECT_FALSE(Exists(deep + "/" + name + ".zip"));
+
+  // Present now, however long its path.
+  const CommandResult again =
+      Fetch(server, {"-os", "win32", "-arch", "x86_64", "-output", deep, "-verbose"});
+  EXPECT_NE(again.out.find("1.0 already exists at " + deep + "/" + name + ".\n"), std::string::npos)
+      << again.out;
+}
+
+// Wine shows a host link to a directory as a reparse point, as Windows shows a symbolic link or a
+// junction: no entry is written through one below the output directory, while the output
+// directory itself may be reached through one.
+TEST_F(WindowsRunTest, ZipEntriesAreNotWrittenThroughAReparsePoint) {
+  const std::string outside = scratch / "outside";
+  const std::string linked = scratch / "linked";
+  ASSERT_EQ(RunCommand({"mkdir", "-p", outside}).exitStatus, 0);
+  ASSERT_EQ(RunCommand({"ln", "-s", outside, out + "/rel"}).exitStatus, 0);
+  ASSERT_EQ(RunCommand({"ln", "-s", out, linked}).exitStatus, 0);
+  const CommandResult run =
+      FetchZipReleases({{"rel-1.0/", "rel/evil.txt"}, {"rel-2.0/", "rel-2.0/README"}}, linked);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out,
+            "1.0 fetch failed. Err: zip: \"rel/evil.txt\" would be written through the reparse "
+            "point " +
+                linked + "/rel\n2.0 is ready for use.\n");
+  EXPECT_EQ(RunCommand({"ls", "-A", outside}).out, "");
+  EXPECT_TRUE(Exists(out + "/rel-1.0.zip"));
+  EXPECT_EQ(ReadFile(out + "/rel-2.0/README"), "content of rel-2.0/README");
 }
 
 // Anything but a zip goes to the tar found on the search path: here a stand-in Windows program,

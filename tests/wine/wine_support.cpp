@@ -18,10 +18,11 @@ std::string Prefix() {
   return std::string(ORVANE_WINDOWS_BUILD) + "/wineprefix";
 }
 
-CommandResult RunWindows(const std::vector<std::string>& argv, const CommandOptions& options) {
+CommandResult RunWindows(const std::vector<std::string>& argv, const CommandOptions& options,
+                         const MountSetup* mounts) {
   std::vector<std::string> all{ORVANE_WINE_RUN, Prefix()};
   all.insert(all.end(), argv.begin(), argv.end());
-  return RunCommand(all, options);
+  return mounts != nullptr ? RunInMountNamespace(*mounts, all, options) : RunCommand(all, options);
 }
 
 void TrustInPrefix(const std::string& pemPath) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/namespace.h"
 #include "support/process.h"
 
 namespace orvane::test::wine {
@@ -16,9 +17,11 @@ std::string WindowsProgram(const std::string& name);
 // The wine prefix, inside the Windows build folder.
 std::string Prefix();
 
-// Runs argv (argv[0] a Windows program) under wine, like RunCommand. The host environment
-// reaches the program as wine passes it on; options.env changes it as usual.
-CommandResult RunWindows(const std::vector<std::string>& argv, const CommandOptions& options = {});
+// Runs argv (argv[0] a Windows program) under wine, like RunCommand, in a private mount
+// namespace prepared as `mounts` says when that is given. The host environment reaches the
+// program as wine passes it on; options.env changes it as usual.
+CommandResult RunWindows(const std::vector<std::string>& argv, const CommandOptions& options = {},
+                         const MountSetup* mounts = nullptr);
 
 // Makes the prefix trust the certificate in `pemPath` as a root; throws when that fails.
 void TrustInPrefix(const std::string& pemPath);

@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/fixtures.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "support/silent_resolver.h"
 #include "wine/wine_support.h"
 
 namespace orvane::test {
@@ -46,9 +48,11 @@ class WinHttpTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { wine::TrustInPrefix(TestCerts::Get().ca); }
 
-  // get_driver.exe with `args`, with no proxy unless `env` names one.
+  // get_driver.exe with `args`, with no proxy unless `env` names one; in a private mount
+  // namespace when `mounts` is given.
   static CommandResult Get(const std::vector<std::string>& args,
-                           const std::map<std::string, std::optional<std::string>>& env = {}) {
+                           const std::map<std::string, std::optional<std::string>>& env = {},
+                           const MountSetup* mounts = nullptr) {
     std::vector<std::string> argv{wine::WindowsProgram("get_driver.exe")};
     argv.insert(argv.end(), args.begin(), args.end());
     CommandOptions options;
@@ -57,17 +61,20 @@ class WinHttpTest : public ::testing::Test {
       options.env[name] = std::nullopt;
     }
     for (const auto& [name, value] : env) options.env[name] = value;
-    return wine::RunWindows(argv, options);
+    return wine::RunWindows(argv, options, mounts);
   }
 
-  // A tunnel proxy that knows proxied.test as 127.0.0.1 and refuses every other name.
+  // A tunnel proxy that knows proxied.test and releases.test as 127.0.0.1, refuses the tunnel
+  // to auth.test with 407 and every other name with 403.
   struct TunnelProxy {
     ScratchDir scratch;
     BackgroundProcess process{
         {ORVANE_PYTHON, std::string(ORVANE_FIXTURES) + "/tunnel_proxy.py", "--record",
-         scratch / "record.log", "--resolve", "proxied.test=127.0.0.1"},
+         scratch / "record.log", "--resolve", "proxied.test=127.0.0.1", "--resolve",
+         "releases.test=127.0.0.1", "--refuse", "auth.test=407 Proxy Authentication Required"},
         scratch / "proxy.err"};
     int port = AwaitReadyPort(process, "tunnel_proxy.py");
+    std::string url() const { return "127.0.0.1:" + std::to_string(port); }
     std::string Record() const { return ReadFile(scratch / "record.log"); }
   };
 };
@@ -157,6 +164,21 @@ TEST_F(WinHttpTest, RedirectFromHttpToHttpsSendsTheReferer) {
       << to.Requests()[0].raw;
 }
 
+// WinHTTP escapes the target's bytes above 0x7f whatever its flags say: they go escaped, but
+// as the target's own bytes. (The query arrives in a Location: the driver's arguments pass
+// through the code page.)
+TEST_F(WinHttpTest, BytesAboveAsciiInTheTargetGoEscaped) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/end": {"body": "arrived"}, "/start": {"status": 302, "headers":
+                       [["Location", "/end?n=\u00c3\u00a9t\u00c3\u00a9 z&y=\u00ff"]]}})");
+  const CommandResult got = Get({server.base() + "/start"});
+  EXPECT_NE(got.out.find("body 7\narrived\n"), std::string::npos) << got.out << got.err;
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].raw.rfind("GET /end?n=%C3%A9t%C3%A9%20z&y=%FF HTTP/1.1\r\n", 0), 0u)
+      << requests[1].raw;
+}
+
 // A body read to its end leaves its connection for the next request; one closed early does not.
 TEST_F(WinHttpTest, ABodyClosedEarlyTakesItsConnection) {
   ReleaseServer server;
@@ -170,6 +192,23 @@ TEST_F(WinHttpTest, ABodyClosedEarlyTakesItsConnection) {
   EXPECT_EQ(requests[0].conn, requests[1].conn);
   EXPECT_EQ(requests[1].conn, requests[2].conn);
   EXPECT_NE(requests[2].conn, requests[3].conn);
+}
+
+// A body that stops in the middle fails once nothing has arrived for the stall limit; one
+// that trickles, a byte every 0.1 s, runs longer than the limit and is not cut off.
+TEST_F(WinHttpTest, ABodyThatStopsFailsAfterTheStallLimit) {
+  ReleaseServer server;
+  server.SetRoutes(R"({"/stops": {"body": "0123456789 and the rest never comes",
+                                  "stall_after": 10},
+                       "/slow": {"body": "abcdefghijklmnopqrstuvwxyz0123", "pace": [1, 0.1]}})");
+  const CommandResult got = Get({"--stall-limit", "2000", server.base() + "/stops", "--stall-limit",
+                                 "2000", server.base() + "/slow"});
+  // Wine's WinHttpReadData waits to fill its buffer, so the bytes of the read that failed are
+  // not handed on there.
+  EXPECT_NE(got.out.find("read error: no data arrived for 2 s\n"), std::string::npos)
+      << got.out << got.err;
+  EXPECT_NE(got.out.find("body 30\nabcdefghijklmnopqrstuvwxyz0123\n"), std::string::npos)
+      << got.out << got.err;
 }
 
 TEST_F(WinHttpTest, GzipBodyIsDecodedAboveTheTransport) {
@@ -219,7 +258,11 @@ TEST_F(WinHttpTest, CertificateFailuresAreNamed) {
       {"wrongname", "localhost",
        "x509: certificate is valid for wrong.example, other.example, not localhost"},
       {"wrongname", "127.0.0.1",
-       "x509: certificate is valid for wrong.example, other.example, not 127.0.0.1"},
+       "x509: cannot validate certificate for 127.0.0.1 because it doesn't contain any IP SANs"},
+      // The system's policy decides, and wine's matches no IP address and no common name beside
+      // alternative names; the text must then not list the host as a name it is valid for.
+      {"ipv4only", "127.0.0.1", "x509: certificate is not valid for 127.0.0.1"},
+      {"cnwithip", "localhost", "x509: certificate is not valid for localhost"},
   };
   for (const CertificateCase& c : cases) {
     ServerOptions options;
@@ -319,6 +362,23 @@ TEST_F(WinHttpTest, ConnectionSetUpEndsAfterThirtySeconds) {
   EXPECT_GE(elapsed, std::chrono::seconds(29));
 }
 
+// The system resolver alone would wait 150 s for a name server that never answers; the
+// request gives up after 30 s, and the process ends then too.
+TEST_F(WinHttpTest, NameResolutionEndsAfterThirtySeconds) {
+  if (const std::string why = SilentResolver::WhyUnusable(); !why.empty()) GTEST_SKIP() << why;
+  SilentResolver resolver;
+  ASSERT_FALSE(resolver.address().empty()) << "no loopback address with a free UDP port 53";
+  const std::string url = "https://silent.test/x";
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult got = Get({url}, {}, &resolver.mounts());
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(got.out, "== " + url + "\nerror: Get " + url +
+                         ": lookup silent.test: name resolution timed out\n")
+      << got.err;
+  EXPECT_GE(elapsed, std::chrono::seconds(29));
+  EXPECT_LT(elapsed, std::chrono::seconds(60));
+}
+
 TEST_F(WinHttpTest, RefusedConnectionsNameTheirPeer) {
   const std::string port = std::to_string(ClosedPort());
   const std::string url = "https://127.0.0.1:" + port + "/x";
@@ -349,58 +409,119 @@ TEST_F(WinHttpTest, PortsOutsideTheRangeAreRefusedBeforeConnecting) {
                 "127.0.0.1:65536: invalid port\n");
 }
 
-TEST_F(WinHttpTest, HttpsThroughAProxyTunnel) {
+// Wine's WinHTTP keeps connections for the whole process and finds them by the proxy alone: a
+// kept tunnel would carry the next request through that proxy, for whatever server. So under
+// wine no tunnel is kept, and each request reaches its own server.
+TEST_F(WinHttpTest, HttpsThroughAProxyTunnelReachesItsOwnServer) {
   TunnelProxy proxy;
-  ReleaseServer server;
-  server.SetRoutes(R"({"*": {"body": "through the tunnel"}})");
-  const std::string authority = "proxied.test:" + std::to_string(server.port());
+  ReleaseServer one;
+  ReleaseServer two;
+  one.SetRoutes(R"({"*": {"body": "server one"}})");
+  two.SetRoutes(R"({"*": {"body": "server two"}})");
+  const std::string first = "proxied.test:" + std::to_string(one.port());
+  const std::string second = "releases.test:" + std::to_string(two.port());
   const CommandResult got =
-      Get({"https://" + authority + "/a", "https://" + authority + "/b", "https://blocked.test/c"},
-          {{"HTTP_PROXY", "127.0.0.1:" + std::to_string(proxy.port)}});
-  EXPECT_NE(got.out.find("== https://" + authority + "/a\nstatus 200\n"), std::string::npos)
-      << got.out << got.err;
-  EXPECT_NE(got.out.find("== https://" + authority + "/b\nstatus 200\n"), std::string::npos)
-      << got.out;
+      Get({"https://" + first + "/a", "https://" + first + "/b", "https://" + second + "/c",
+           "https://" + first + "/d", "https://blocked.test/e"},
+          {{"HTTP_PROXY", proxy.url()}});
+  for (const auto& [authority, path, body] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {first, "/a", "server one"},
+           {first, "/b", "server one"},
+           {second, "/c", "server two"},
+           {first, "/d", "server one"}}) {
+    EXPECT_NE(got.out.find("== https://" + authority + path +
+                           "\nstatus 200\nfield: " + "Content-Length: 10\nbody 10\n" + body + "\n"),
+              std::string::npos)
+        << path << "\n"
+        << got.out << got.err;
+  }
   // A refused tunnel fails the request; wine does not keep the proxy's answer, so its reason
   // phrase cannot be told.
-  EXPECT_NE(got.out.find("== https://blocked.test/c\nerror: Get https://blocked.test/c: "),
+  EXPECT_NE(got.out.find("== https://blocked.test/e\nerror: Get https://blocked.test/e: "),
             std::string::npos)
       << got.out;
 
-  // Every request has a tunnel of its own (wine would otherwise send a request for one server
-  // down a kept tunnel to another); the refused one is asked for once.
-  EXPECT_EQ(ConnectLines(proxy.Record()),
-            (std::vector<std::string>{"CONNECT " + authority + " HTTP/1.1",
-                                      "CONNECT " + authority + " HTTP/1.1",
-                                      "CONNECT blocked.test:443 HTTP/1.1"}));
-  const auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_NE(requests[0].conn, requests[1].conn);
-  EXPECT_NE(requests[0].raw.find("\r\nHost: " + authority + "\r\n"), std::string::npos);
-  EXPECT_EQ(requests[0].raw.find("Authorization"), std::string::npos);
+  EXPECT_EQ(
+      ConnectLines(proxy.Record()),
+      (std::vector<std::string>{"CONNECT " + first + " HTTP/1.1", "CONNECT " + first + " HTTP/1.1",
+                                "CONNECT " + second + " HTTP/1.1", "CONNECT " + first + " HTTP/1.1",
+                                "CONNECT blocked.test:443 HTTP/1.1"}));
+  const auto atOne = one.Requests();
+  ASSERT_EQ(atOne.size(), 3u);
+  EXPECT_NE(atOne[0].conn, atOne[1].conn);
+  EXPECT_NE(atOne[1].conn, atOne[2].conn);
+  EXPECT_NE(atOne[0].raw.find("\r\nHost: " + first + "\r\n"), std::string::npos);
+  EXPECT_EQ(atOne[0].raw.find("Authorization"), std::string::npos);
+  const auto atTwo = two.Requests();
+  ASSERT_EQ(atTwo.size(), 1u);
+  EXPECT_NE(atTwo[0].raw.find("\r\nHost: " + second + "\r\n"), std::string::npos);
 }
 
+// Where WinHTTP keeps connections per session, as on Windows, the transport keeps one session
+// per proxy and server: a tunnel read to its end serves the next request for its server. The
+// driver claims that way for this run under wine, whose tunnels all lead to one server.
+TEST_F(WinHttpTest, ATunnelIsKeptForItsOwnServer) {
+  TunnelProxy proxy;
+  ReleaseServer server;
+  server.SetRoutes(R"({"*": {"body": "kept"}})");
+  const std::string authority = "proxied.test:" + std::to_string(server.port());
+  const CommandResult got = Get({"--claim-session-pools", "https://" + authority + "/a",
+                                 "https://" + authority + "/b", "https://" + authority + "/c"},
+                                {{"HTTP_PROXY", proxy.url()}});
+  EXPECT_NE(got.out.find("== https://" + authority + "/c\nstatus 200\n"), std::string::npos)
+      << got.out << got.err;
+  EXPECT_EQ(ConnectLines(proxy.Record()),
+            (std::vector<std::string>{"CONNECT " + authority + " HTTP/1.1"}));
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].conn, requests[1].conn);
+  EXPECT_EQ(requests[1].conn, requests[2].conn);
+}
+
+// The tunnel request of wine's WinHTTP goes out without the Basic credentials that the transport
+// sets for the proxy, and wine does not look at the proxy's answer: it starts the TLS handshake
+// on the refused connection, which fails, and keeps no answer to ask for (Windows hands back the
+// 407 answer, whose reason phrase the transport then gives as the cause). Neither is the
+// transport's to mend: the credentials as a header field of the request would go on to the
+// server through an open tunnel, and a second tunnel request to learn the reason is not sent.
+TEST_F(WinHttpTest, UnderWineATunnelRefusedWith407IsAFailedHandshake) {
+  TunnelProxy proxy;
+  const CommandResult got =
+      Get({"https://auth.test/x"}, {{"HTTP_PROXY", "http://pu:pp@" + proxy.url()}});
+  EXPECT_EQ(got.out,
+            "== https://auth.test/x\nerror: Get https://auth.test/x: TLS handshake failed "
+            "(WinHTTP error 12157)\n")
+      << got.err;
+  EXPECT_EQ(ConnectLines(proxy.Record()),
+            (std::vector<std::string>{"CONNECT auth.test:443 HTTP/1.1"}));
+  EXPECT_EQ(proxy.Record().find("Proxy-Authorization"), std::string::npos) << proxy.Record();
+}
+
+// A connection to the proxy that is no tunnel is kept: each request on it names its server.
 TEST_F(WinHttpTest, PlainHttpThroughAProxyUsesTheAbsoluteTarget) {
   ServerOptions plain;
   plain.tls = false;
   ReleaseServer proxy(plain);
   proxy.SetRoutes(R"({"*": {"body": "from the proxy"}})");
   const CommandResult got =
-      Get({"http://proxied.test/p?q=1", "http://proxied.test:8080/r"},
+      Get({"http://proxied.test/p?q=1", "http://proxied.test/again", "http://proxied.test:8080/r"},
           {{"HTTP_PROXY", "http://pu:pp@127.0.0.1:" + std::to_string(proxy.port())}});
   EXPECT_NE(got.out.find("body 14\nfrom the proxy\n"), std::string::npos) << got.out << got.err;
   const auto requests = proxy.Requests();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 3u);
   // WinHTTP writes the absolute target itself, always with the port.
   EXPECT_EQ(requests[0].raw, "GET http://proxied.test:80/p?q=1 HTTP/1.1\r\nHost: proxied.test\r\n" +
                                  kUserAgent +
                                  "Accept-Encoding: gzip\r\n"
-                                 "Proxy-Authorization: Basic cHU6cHA=\r\n\r\n");
-  EXPECT_EQ(requests[1].raw.rfind("GET http://proxied.test:8080/r HTTP/1.1\r\n"
+                                 "Proxy-Authorization: Basic cHU6cHA=\r\n"
+                                 "Connection: Keep-Alive\r\n\r\n");
+  EXPECT_EQ(requests[1].conn, requests[0].conn);
+  EXPECT_EQ(requests[2].raw.rfind("GET http://proxied.test:8080/r HTTP/1.1\r\n"
                                   "Host: proxied.test:8080\r\n",
                                   0),
             0u)
-      << requests[1].raw;
+      << requests[2].raw;
 }
 
 }  // namespace

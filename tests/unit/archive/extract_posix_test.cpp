@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "archive/entry_name.h"
 #include "archive/extract.h"
+#include "base/quote_text.h"
 #include "support/scratch.h"
 #include "unit/archive/extract_fixture.h"
 #include "unit/archive/zip_builder.h"
@@ -50,6 +52,85 @@ TEST_F(ExtractZipTest, TargetsThatCannotBeMade) {
   err = Extract({File("plain/inner.txt", "below a file")});
   EXPECT_EQ(err.Message(), "open " + out_ + "/plain/inner.txt: not a directory");
   EXPECT_EQ(ReadFile(out_ + "/plain"), "a file");
+}
+
+// Links below the output directory, such as a tar release may leave there: no entry is written
+// through one, wherever it points.
+TEST_F(ExtractZipTest, NothingIsWrittenThroughALinkBelowTheOutputDirectory) {
+  const std::string outside = scratch_ / "outside";
+  const std::string outsideFile = scratch_ / "outside.txt";
+  struct Case {
+    std::string label;
+    std::string link;  // below the output directory
+    std::string target;
+    TestEntry entry;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a directory outside", "rel", outside, File("rel/evil.txt", "x")},
+      {"a link deeper down", "a/b", outside, File("a/b/c/evil.txt", "x")},
+      {"a link to a file outside", "name", outsideFile, File("name", "x")},
+      {"a link to nothing yet", "gone", outside + "/new.txt", File("gone", "x")},
+      {"a directory entry below a link", "rel", outside, Dir("rel/sub/")},
+      {"a directory entry naming a link", "rel", outside, Dir("rel/")},
+      {"even a link that stays inside", "alias", out_ + "/real", File("alias/f.txt", "x")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reset();
+    std::filesystem::remove_all(outside);
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(out_ + "/real");
+    WriteFile(outsideFile, "outside");
+    const std::string link = out_ + "/" + c.link;
+    std::filesystem::create_directories(std::filesystem::path(link).parent_path());
+    std::filesystem::create_symlink(c.target, link);
+    const Error err = Extract({File("before.txt", "kept"), c.entry, File("after.txt", "x")});
+    EXPECT_EQ(err.Message(), "zip: " + QuoteBytes(c.entry.name) +
+                                 " would be written through the symbolic link " + link);
+    EXPECT_TRUE(test::Tree(outside).empty());
+    EXPECT_TRUE(test::Tree(out_ + "/real").empty());
+    EXPECT_EQ(ReadFile(outsideFile), "outside");
+    EXPECT_EQ(ReadFile(out_ + "/before.txt"), "kept");
+    EXPECT_FALSE(Exists(out_ + "/after.txt"));
+    EXPECT_TRUE(Exists(archive_));
+  }
+}
+
+// The output directory's own path may pass links (-output may name one); only what lies below it
+// is resolved without them.
+TEST_F(ExtractZipTest, TheOutputDirectoryMayBeReachedThroughLinks) {
+  const std::string linked = scratch_ / "linked";
+  std::filesystem::create_directory_symlink(out_, linked);
+  const std::string via = scratch_ / "via";
+  std::filesystem::create_directory_symlink(scratch_.path(), via);
+  for (const std::string& outputDir : {linked, via + "/out", via + "/./linked/"}) {
+    SCOPED_TRACE(outputDir);
+    Reset();
+    WriteFile(archive_, BuildZip({Dir("d/"), File("d/f.txt", "f"), File("e/g.txt", "g")}));
+    const Error err = ExtractFile(outputDir + "/x.zip", outputDir);
+    ASSERT_FALSE(err) << err.Message();
+    EXPECT_EQ(test::Tree(out_), (std::vector<std::string>{"d/", "d/f.txt", "e/", "e/g.txt"}));
+    EXPECT_EQ(ReadFile(out_ + "/e/g.txt"), "g");
+  }
+}
+
+// A hard link reaches the archive under another name; the file is the same.
+TEST_F(ExtractZipTest, AnEntryThatIsTheArchiveUnderAnotherName) {
+  const std::string bytes = BuildZip({File("keep.txt", "kept"), File("other.zip", "replaced")});
+  WriteFile(archive_, bytes);
+  std::filesystem::create_hard_link(archive_, out_ + "/other.zip");
+  const Error err = ExtractFile(archive_, out_);
+  EXPECT_EQ(err.Message(), "zip: \"other.zip\" would overwrite the archive " + out_ + "/other.zip");
+  EXPECT_TRUE(ReadFile(archive_) == bytes);
+  EXPECT_EQ(ReadFile(out_ + "/keep.txt"), "kept");
+}
+
+// Writing into a FIFO that nobody reads would never end.
+TEST_F(ExtractZipTest, OnlyARegularFileIsWrittenTo) {
+  ASSERT_EQ(::mkfifo((out_ + "/pipe").c_str(), 0666), 0);
+  const Error err = Extract({File("pipe", std::string(1 << 20, 'p'))});
+  EXPECT_EQ(err.Message(), "open " + out_ + "/pipe: not a regular file");
+  EXPECT_TRUE(Exists(archive_));
 }
 
 TEST_F(ExtractZipTest, MissingArchive) {

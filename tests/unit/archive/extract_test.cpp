@@ -148,6 +148,40 @@ TEST_F(ExtractZipTest, FailuresKeepTheArchiveAndWhatCameBefore) {
   }
 }
 
+// Writing over the archive would destroy what is still to be read, and the archive is deleted at
+// the end: the entry is refused before its file is touched.
+TEST_F(ExtractZipTest, AnEntryWhoseTargetIsTheArchiveIsRefused) {
+  struct Case {
+    std::string label;
+    std::string name;
+    uint16_t method;
+    bool last;  // after keep.txt, else the only entry
+  };
+  const std::vector<Case> cases = {
+      {"stored, the only entry", "x.zip", 0, false},
+      {"stored, the last entry", "x.zip", 0, true},
+      {"deflated, the only entry", "x.zip", 8, false},
+      {"deflated, the last entry", "x.zip", 8, true},
+      {"another spelling of its name", "d/.././x.zip", 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Reset();
+    TestEntry self = File(c.name, "what would take the archive's place");
+    self.method = c.method;
+    std::vector<TestEntry> entries;
+    if (c.last) entries.push_back(File("keep.txt", "kept"));
+    entries.push_back(self);
+    const std::string bytes = BuildZip(entries);
+    WriteFile(archive_, bytes);
+    const Error err = ExtractFile(archive_, out_);
+    EXPECT_EQ(err.Message(),
+              "zip: " + QuoteBytes(c.name) + " would overwrite the archive " + archive_);
+    EXPECT_TRUE(ReadFile(archive_) == bytes) << "the archive stays whole";
+    EXPECT_EQ(ReadFile(out_ + "/keep.txt"), c.last ? "kept" : "");
+  }
+}
+
 TEST_F(ExtractZipTest, EmptyArchiveSucceedsAndIsDeleted) {
   const Error err = Extract({});
   ASSERT_FALSE(err) << err.Message();
@@ -184,6 +218,30 @@ TEST_F(ExtractZipTest, ArchivesThatAreNoZip) {
   }
   const std::string missing = out_ + "/missing.zip";
   EXPECT_TRUE(ExtractFile(missing, out_).Message().starts_with("open " + missing + ": "));
+}
+
+// The system would read the paths only up to the NUL and find out/a, which exists.
+TEST_F(ExtractZipTest, PathsHoldingNulAreRefusedOnEitherWay) {
+  WriteFile(out_ + "/a", "kept");
+  const std::string nul("\0", 1);
+  struct Case {
+    std::string archive;
+    std::string outputDir;
+    std::string refused;
+  };
+  const std::vector<Case> cases = {
+      {out_ + "/a" + nul + "b.zip", out_, out_ + "/a" + nul + "b.zip"},
+      {out_ + "/a" + nul + ".tar.gz", out_, out_ + "/a" + nul + ".tar.gz"},
+      {out_ + "/a.zip", out_ + "/a" + nul, out_ + "/a" + nul},
+      {out_ + "/a.tgz", out_ + "/a" + nul, out_ + "/a" + nul},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    EXPECT_EQ(ExtractFile(c.archive, c.outputDir).Message(),
+              "open " + c.refused + ": invalid argument");
+  }
+  EXPECT_EQ(ReadFile(out_ + "/a"), "kept");
+  EXPECT_EQ(Tree(out_), (std::vector<std::string>{"a"}));
 }
 
 TEST_F(ExtractZipTest, FileWhereADirectoryStands) {

@@ -47,6 +47,10 @@ TEST(FileSourceTest, OpenErrors) {
   EXPECT_TRUE(err.Message().starts_with("open " + missing + ": ")) << err.Message();
   EXPECT_EQ(OpenFileSource(scratch.path()).error.Message(),
             "read " + scratch.path() + ": is a directory");
+  test::WriteFile(scratch / "a", "a file the system would find");
+  const std::string holdingNul = scratch / std::string("a\0.zip", 6);
+  EXPECT_EQ(OpenFileSource(holdingNul).error.Message(),
+            "open " + holdingNul + ": invalid argument");
 }
 
 TEST(FileSourceTest, ZipReaderReadsTheArchiveFromDisk) {

@@ -1,6 +1,8 @@
 #include "archive/tar.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +124,26 @@ TEST(TarTest, ArgumentsStreamsAndWorkingDirectory) {
   EXPECT_EQ(Lines(ReadFile(log)),
             (std::vector<std::string>{"-xf", archive, "-C", outputDir, "/dev/null", "/dev/null",
                                       "/dev/null", std::filesystem::current_path().string()}));
+}
+
+// What the tool holds open (libcurl's sockets, an archive), marked close-on-exec or not, stays
+// with the tool.
+TEST(TarTest, HoldsNothingButTheThreeNullStreams) {
+  test::ScratchDir scratch;
+  const std::string bin = scratch / "bin";
+  std::filesystem::create_directories(bin);
+  test::WriteDescriptorListingProgram(bin + "/tar");
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const int file = ::open((scratch / "held").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  const Error err = RunTarOnSearchPath(bin, "a.tar", scratch.path());
+  ::close(pair[0]);
+  ::close(pair[1]);
+  ::close(file);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_EQ(Lines(ReadFile(scratch / "descriptors")),
+            (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
 }
 
 TEST(TarTest, LookupFollowsTheSearchPathOnly) {

@@ -224,9 +224,8 @@ TEST(ZipReaderTest, EntryContentErrors) {
          e.descriptorCrc = 0x12345678;
        }),
        "zip: checksum error", true},
-      // The decompressor may take a few bytes ahead before it sees the fault.
       {"corrupt deflate data", entry([&](TestEntry& e) { e.rawData = corrupt; }),
-       "flate: corrupt input before offset ", false},
+       "flate: corrupt input before offset 1", false},
       {"deflate data cut short",
        entry([&](TestEntry& e) { e.rawData = test::RawDeflate(text).substr(0, 100); }),
        "unexpected EOF", false},
@@ -247,14 +246,7 @@ TEST(ZipReaderTest, EntryContentErrors) {
     ASSERT_FALSE(opened.error) << opened.error.Message();
     EXPECT_FALSE(ReadEntry(*opened.zip, 0).error);
     const Content content = ReadEntry(*opened.zip, 1);
-    if (c.error.ends_with(' ')) {
-      ASSERT_TRUE(content.error.Message().starts_with(c.error)) << content.error.Message();
-      const int offset = std::stoi(content.error.Message().substr(c.error.size()));
-      EXPECT_GE(offset, 1);
-      EXPECT_LE(offset, 16);
-    } else {
-      EXPECT_EQ(content.error.Message(), c.error);
-    }
+    EXPECT_EQ(content.error.Message(), c.error);
     if (c.allBytesDelivered) {
       EXPECT_TRUE(content.data == text);
     }

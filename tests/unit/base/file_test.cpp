@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "support/scratch.h"
 
 namespace orvane {
@@ -66,6 +69,22 @@ TEST(Files, ExistsReadAndRemove) {
   EXPECT_TRUE(ReadWholeFile(scratch / "big").value == big);
   EXPECT_FALSE(RemoveFile(scratch / "f"));
   EXPECT_FALSE(PathExists(scratch / "f"));
+}
+
+// The system would read such a path only up to the NUL and act on "a", which exists.
+TEST(Files, APathHoldingNulIsRefusedBeforeTheSystemSeesIt) {
+  ScratchDir scratch;
+  WriteFile(scratch / "a", "kept");
+  const std::string path = scratch / std::string("a\0b", 3);
+  EXPECT_FALSE(PathExists(path));
+  EXPECT_EQ(OutputFile::Create(path).error.Message(), "open " + path + ": invalid argument");
+  EXPECT_EQ(MakeDirectories(path + "/d").Message(), "mkdir " + path + "/d: invalid argument");
+  EXPECT_EQ(ReadWholeFile(path).error.Message(), "open " + path + ": invalid argument");
+  EXPECT_EQ(RemoveFile(path).Message(), "remove " + path + ": invalid argument");
+  EXPECT_EQ(ReadFile(scratch / "a"), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/file.h"
+#include "base/long_path.h"
 #include "base/windows_api_windows.h"
 #include "support/scratch.h"
 
@@ -22,6 +23,87 @@ std::string FullPath(const ScratchDir& scratch) {
   const DWORD length =
       ::GetFullPathNameW(windows::Wide(scratch.path()).c_str(), MAX_PATH, full, nullptr);
   return windows::Utf8(std::wstring_view(full, length));
+}
+
+std::string CurrentDirectory() {
+  wchar_t dir[MAX_PATH];
+  const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, dir);
+  return windows::Utf8(std::wstring_view(dir, length));
+}
+
+// A drive letter that names no drive here, such as "Q:"; empty when every one is in use.
+std::string AbsentDrive() {
+  for (char drive = 'Q'; drive <= 'Y'; ++drive) {
+    const std::wstring root = {static_cast<wchar_t>(drive), L':', L'\\'};
+    if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) return std::string(1, drive) + ":";
+  }
+  return "";
+}
+
+// The path the file API gets: what GetFullPathNameW makes of it against the working directory,
+// extended-length.
+TEST(WindowsFileApiPath, FullAndExtendedLength) {
+  ScratchDir scratch;
+  const test::ScopedCwd cwd(scratch.path());
+  const std::string here = CurrentDirectory();
+  ASSERT_GE(here.size(), 4u);
+  ASSERT_EQ(here.substr(1, 2), ":\\") << here;
+  const std::string drive = here.substr(0, 2);
+  const std::string parent = here.substr(0, here.rfind('\\'));
+  const std::string absent = AbsentDrive();
+  if (absent.empty()) GTEST_SKIP() << "every drive letter from Q to Y is in use";
+  struct Case {
+    std::string path;
+    std::string fileApi;
+  };
+  const std::vector<Case> cases = {
+      {"rel-1.0/bin", "\\\\?\\" + here + "\\rel-1.0\\bin"},
+      {".", "\\\\?\\" + here},
+      {"./a/./b/../c", "\\\\?\\" + here + "\\a\\c"},
+      {"../x", "\\\\?\\" + parent + "\\x"},
+      {"a/b/", "\\\\?\\" + here + "\\a\\b\\"},
+      {"a\\\\b//c", "\\\\?\\" + here + "\\a\\b\\c"},
+      {"/top/x", "\\\\?\\" + drive + "\\top\\x"},
+      // Drive-relative: against the working directory on its own drive, the root elsewhere.
+      {drive + "x", "\\\\?\\" + here + "\\x"},
+      {absent + "x/y", "\\\\?\\" + absent + "\\x\\y"},
+      {absent + "/a/../b", "\\\\?\\" + absent + "\\b"},
+      {absent + "\\..\\..", "\\\\?\\" + absent + "\\"},
+      {"//server/share/a/../b", "\\\\?\\UNC\\server\\share\\b"},
+      {"\\\\server\\share\\a\\..\\..\\b", "\\\\?\\UNC\\server\\share\\b"},
+      {"\\\\server\\share\\out\\", "\\\\?\\UNC\\server\\share\\out\\"},
+      // Forms of their own go to the system as they stand.
+      {"\\\\?\\" + absent + "\\a\\..\\b", "\\\\?\\" + absent + "\\a\\..\\b"},
+      {"\\??\\" + absent + "\\a", "\\??\\" + absent + "\\a"},
+      {"\\\\.\\pipe\\x", "\\\\.\\pipe\\x"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(windows::Utf8(windows::FileApiPath(c.path)), c.fileApi);
+  }
+}
+
+// Past the old limit of 260 characters, with the path as written in every error text.
+TEST(WindowsFiles, PathsOfMoreThan260Characters) {
+  ScratchDir scratch;
+  std::string deep = scratch.path();
+  while (deep.size() <= 320) deep += "/" + std::string(60, 'd');
+  const std::string file = deep + "/f.txt";
+  ASSERT_GT(FullPath(scratch).size() + file.size() - scratch.path().size(), 300u);
+  ASSERT_FALSE(MakeDirectories(deep));
+  EXPECT_TRUE(PathExists(deep));
+  Result<OutputFile> out = OutputFile::Create(file);
+  ASSERT_FALSE(out.error) << out.error.Message();
+  ASSERT_FALSE(out.value.Write("long", 4));
+  out.value.Close();
+  EXPECT_EQ(ReadWholeFile(file).value, "long");
+  EXPECT_FALSE(RemoveFile(file));
+  EXPECT_FALSE(PathExists(file));
+  const std::string notFound = windows::SystemMessage(ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RemoveFile(file).Message(), "remove " + file + ": " + notFound);
+  EXPECT_EQ(ReadWholeFile(file).error.Message(), "open " + file + ": " + notFound);
+  EXPECT_EQ(OutputFile::Create(deep).error.Message(), "open " + deep + ": is a directory");
 }
 
 // The system's own texts differ between Windows and wine; what is fixed is their form.
@@ -126,11 +208,7 @@ TEST(WindowsFiles, DrivesAndBothSeparators) {
   EXPECT_FALSE(MakeDirectories(full.substr(0, 3))) << "the drive's root exists";
   EXPECT_FALSE(MakeDirectories(full.substr(0, 2) + "\\"));
 
-  std::string absent;
-  for (char drive = 'Q'; drive <= 'Y' && absent.empty(); ++drive) {
-    const std::wstring root = {static_cast<wchar_t>(drive), L':', L'\\'};
-    if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) absent = std::string(1, drive) + ":";
-  }
+  const std::string absent = AbsentDrive();
   if (absent.empty()) GTEST_SKIP() << "every drive letter from Q to Y is in use";
   const Error err = MakeDirectories(absent + "\\a\\b");
   ASSERT_TRUE(err);

@@ -8,6 +8,7 @@
 #include "net/base64.h"
 #include "support/fixtures.h"
 #include "support/forward_proxy.h"
+#include "support/silent_resolver.h"
 #include "unit/net/get_outcome.h"
 
 namespace orvane::test {
@@ -28,14 +29,15 @@ std::string Port(const ReleaseServer& server) {
 TEST(HttpRequest, BytesOfADirectRequest) {
   ReleaseServer server;
   server.SetRoutes(R"({"*": {"body": "ok"}})");
-  const GetOutcome got = RunGet(server.base() + "/a%20b/c d?x=1&y=%zz#frag", DriverEnv());
+  const GetOutcome got =
+      RunGet(server.base() + "/a%20b/c d?x=1&y=%zz&n=\xC3\xA9t\xC3\xA9 z#frag", DriverEnv());
   EXPECT_EQ(got.error, "");
   ASSERT_EQ(got.status, 200);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].raw,
-            "GET /a%20b/c%20d?x=1&y=%zz HTTP/1.1\r\nHost: 127.0.0.1:" + Port(server) + "\r\n" +
-                kUserAgent + "Accept-Encoding: gzip\r\n\r\n");
+            "GET /a%20b/c%20d?x=1&y=%zz&n=\xC3\xA9t\xC3\xA9%20z HTTP/1.1\r\nHost: 127.0.0.1:" +
+                Port(server) + "\r\n" + kUserAgent + "Accept-Encoding: gzip\r\n\r\n");
 
   // With user information: Authorization, Basic, name and password decoded.
   RunGet("https://us%3Aer:p%40ss@127.0.0.1:" + Port(server) + "/u", DriverEnv());
@@ -60,18 +62,18 @@ TEST(HttpRequest, BytesOfARedirectFromHttpToHttps) {
                  to.base() + R"(/next"]]}})");
   to.SetRoutes(R"({"/next": {"body": "arrived"}})");
   const GetOutcome got =
-      RunGet("http://u:pw@127.0.0.1:" + Port(from) + "/start?q=1#frag", DriverEnv());
+      RunGet("http://u:pw@127.0.0.1:" + Port(from) + "/start?q=\xC3\xA9#frag", DriverEnv());
   EXPECT_EQ(got.error, "");
   EXPECT_EQ(got.body, "arrived");
   ASSERT_EQ(from.Requests().size(), 1u);
-  EXPECT_EQ(from.Requests()[0].raw, "GET /start?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + Port(from) +
-                                        "\r\n" + kUserAgent + "Authorization: Basic " +
-                                        net::EncodeBase64("u:pw") +
-                                        "\r\nAccept-Encoding: gzip\r\n\r\n");
+  EXPECT_EQ(from.Requests()[0].raw,
+            "GET /start?q=\xC3\xA9 HTTP/1.1\r\nHost: 127.0.0.1:" + Port(from) + "\r\n" +
+                kUserAgent + "Authorization: Basic " + net::EncodeBase64("u:pw") +
+                "\r\nAccept-Encoding: gzip\r\n\r\n");
   ASSERT_EQ(to.Requests().size(), 1u);
   EXPECT_EQ(to.Requests()[0].raw, "GET /next HTTP/1.1\r\nHost: 127.0.0.1:" + Port(to) + "\r\n" +
                                       kUserAgent + "Referer: http://127.0.0.1:" + Port(from) +
-                                      "/start?q=1\r\nAccept-Encoding: gzip\r\n\r\n");
+                                      "/start?q=\xC3\xA9\r\nAccept-Encoding: gzip\r\n\r\n");
 }
 
 class Redirects : public ::testing::Test {
@@ -158,7 +160,9 @@ TEST(HttpsVerification, CertificateFailureTexts) {
   ReleaseServer expired(WithCert("expired"));
   ReleaseServer wrong(WithCert("wrongname"));
   ReleaseServer ipOnly(WithCert("ipv4only"));
-  for (ReleaseServer* s : {&good, &expired, &wrong, &ipOnly}) {
+  ReleaseServer cnWithIp(WithCert("cnwithip"));
+  ReleaseServer cnOnly(WithCert("cnonly"));
+  for (ReleaseServer* s : {&good, &expired, &wrong, &ipOnly, &cnWithIp, &cnOnly}) {
     s->SetRoutes(R"({"*": {"body": "secret"}})");
   }
   const std::string p = "/x";
@@ -168,13 +172,21 @@ TEST(HttpsVerification, CertificateFailureTexts) {
   } cases[] = {
       {expired.base() + p, "x509: certificate has expired or is not yet valid"},
       {wrong.base() + p,
-       "x509: certificate is valid for wrong.example, other.example, not 127.0.0.1"},
+       "x509: cannot validate certificate for 127.0.0.1 because it doesn't contain any IP SANs"},
       {"https://localhost:" + Port(wrong) + p,
        "x509: certificate is valid for wrong.example, other.example, not localhost"},
       {"https://localhost:" + Port(ipOnly) + p,
        "x509: certificate is valid for 127.0.0.1, not localhost"},
       {ipOnly.base() + p, ""},
       {"https://localhost:" + Port(good) + p, ""},
+      // A DNS host is matched against the common name when there are no DNS names, whatever
+      // IP addresses there are; an IP host against the IP addresses alone.
+      {"https://localhost:" + Port(cnWithIp) + p, ""},
+      {cnWithIp.base() + p, "x509: certificate is valid for 127.0.0.9, not 127.0.0.1"},
+      {"https://localhost:" + Port(cnOnly) + p,
+       "x509: certificate is valid for 127.0.0.1, not localhost"},
+      {cnOnly.base() + p,
+       "x509: cannot validate certificate for 127.0.0.1 because it doesn't contain any IP SANs"},
   };
   std::vector<std::string> args;
   for (const auto& c : cases) args.push_back(c.url);
@@ -186,7 +198,7 @@ TEST(HttpsVerification, CertificateFailureTexts) {
     EXPECT_EQ(got[i].body, cases[i].error.empty() ? "secret" : "");
   }
   // Only the server's certificate was ever sent to: no failed case reached the request.
-  for (ReleaseServer* s : {&expired, &wrong}) EXPECT_TRUE(s->Requests().empty());
+  for (ReleaseServer* s : {&expired, &wrong, &cnOnly}) EXPECT_TRUE(s->Requests().empty());
 
   // A CA that signed nothing here as the only system root.
   const GetOutcome unknown = RunGet(good.base() + p, DriverEnv({{"SSL_CERT_FILE", certs.otherCa}}));
@@ -226,8 +238,8 @@ TEST(HttpsVerification, IpV6LiteralHost) {
   EXPECT_EQ(got[0].error, "");
   EXPECT_EQ(got[0].body, "v6");
   EXPECT_EQ(got[1].error, "Get " + v6Wrong.base() +
-                              "/x: x509: certificate is valid for wrong.example, other.example, "
-                              "not ::1");
+                              "/x: x509: cannot validate certificate for ::1 because it doesn't "
+                              "contain any IP SANs");
   ASSERT_EQ(v6.Requests().size(), 1u);
   EXPECT_NE(v6.Requests()[0].raw.find("Host: [::1]:" + Port(v6) + "\r\n"), std::string::npos);
 }
@@ -338,6 +350,22 @@ TEST(HttpConnections, ConnectionSetUpTimeLimit) {
   EXPECT_EQ(got.error, "Get https://127.0.0.1:" + port + "/x: connect 127.0.0.1:" + port +
                            ": connection set-up timed out");
   EXPECT_GE(elapsed, std::chrono::seconds(29));
+}
+
+// The system resolver would wait 5 x 30 s for a server that never answers; the request gives
+// up after 30 s and the process ends then too, without waiting for the abandoned lookup.
+TEST(HttpConnections, NameResolutionTimeLimitEndsTheProcess) {
+  if (const std::string why = SilentResolver::WhyUnusable(); !why.empty()) GTEST_SKIP() << why;
+  SilentResolver resolver;
+  ASSERT_FALSE(resolver.address().empty()) << "no loopback address with a free UDP port 53";
+  CommandOptions options = DriverEnv();
+  options.timeoutSeconds = 100;
+  const auto start = std::chrono::steady_clock::now();
+  const GetOutcome got = RunGet("https://silent.test/x", options, &resolver.mounts());
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(got.error, "Get https://silent.test/x: lookup silent.test: name resolution timed out");
+  EXPECT_GE(elapsed, std::chrono::seconds(29));
+  EXPECT_LT(elapsed, std::chrono::seconds(60));
 }
 
 TEST(HttpConnections, ProxyConnectionSetUpTimeLimit) {

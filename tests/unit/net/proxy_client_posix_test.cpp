@@ -14,13 +14,17 @@ namespace {
 const std::string kUserAgent = "User-Agent: orvane-fetch/" ORVANE_VERSION "\r\n";
 
 // A plain-http fixture in the proxy's place: answers every plain request "via proxy" and
-// refuses every tunnel with 407.
+// every tunnel request with a status other than 200: 407 for proxied.test, others by name.
 class RecordingProxy {
  public:
   RecordingProxy() : server_(Plain()) {
     server_.SetRoutes(R"({
       "proxied.test:443": {"status": 407, "reason": "Proxy Authentication Required",
                            "body": "denied"},
+      "forbidden.test:443": {"status": 403, "reason": "Forbidden", "body": "no"},
+      "created.test:443": {"status": 201, "reason": "Created Tunnel"},
+      "nocontent.test:443": {"status": 204, "reason": "No Content", "no_body_length": true},
+      "odd.test:443": {"status": 299, "reason": "Odd Success"},
       "*": {"body": "via proxy"}})");
   }
   std::string url() const { return server_.base(); }
@@ -79,6 +83,31 @@ TEST(ProxyRequest, RefusedTunnelGivesTheReasonPhraseAlone) {
                                  net::EncodeBase64("pu:pp") + "\r\n\r\n");
 }
 
+// Only 200 opens a tunnel: any other answer, a 2xx one too, fails the request with its reason
+// phrase alone, before TLS starts, and the tunnel request is not repeated.
+TEST(ProxyRequest, TunnelAnswersOtherThan200FailWithTheReasonPhrase) {
+  RecordingProxy proxy;
+  const struct {
+    std::string host;
+    std::string reason;
+  } cases[] = {
+      {"forbidden.test", "Forbidden"},    {"proxied.test", "Proxy Authentication Required"},
+      {"created.test", "Created Tunnel"}, {"nocontent.test", "No Content"},
+      {"odd.test", "Odd Success"},
+  };
+  std::vector<std::string> urls;
+  for (const auto& c : cases) urls.push_back("https://" + c.host + "/x");
+  const std::vector<GetOutcome> got = RunGets(urls, DriverEnv({{"HTTP_PROXY", proxy.url()}}));
+  ASSERT_EQ(got.size(), std::size(cases)) << (got.empty() ? "" : got[0].error);
+  const auto requests = proxy.Requests();
+  ASSERT_EQ(requests.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(got[i].error, "Get " + urls[i] + ": " + cases[i].reason);
+    EXPECT_EQ(requests[i].raw.rfind("CONNECT " + cases[i].host + ":443 HTTP/1.1\r\n", 0), 0u)
+        << requests[i].raw;
+  }
+}
+
 TEST(ProxyRequest, SettingFailures) {
   const int closed = FreeLoopbackPort();
   const std::string port = std::to_string(closed);
@@ -127,6 +156,7 @@ TEST(ProxyRequest, ExceptionsAndVariables) {
        "http://releases.test/x",
        lookupFails},
       {{{"HTTP_PROXY", proxy.url()}, {"NO_PROXY", "*"}}, "http://releases.test/x", lookupFails},
+      {{{"HTTP_PROXY", proxy.url()}, {"NO_PROXY", " * "}}, "http://releases.test/x", "via proxy"},
       {{{"HTTP_PROXY", proxy.url()}, {"NO_PROXY", "other.test, RELEASES.test:99"}},
        "http://releases.test/x",
        lookupFails},

@@ -30,6 +30,10 @@ TEST(ParseUrl, RequestTargets) {
       {"http://h/a b", "/a%20b"},
       {"http://h/x;p=1!$&'()*+,=:@", "/x;p=1!$&'()*+,=:@"},
       {"http://h/%7e/?q=%zz", "/%7e/?q=%zz"},
+      // The query goes as written, bytes above 0x7f too; only a blank, which would end the
+      // request target, is escaped.
+      {"http://h/p/q?name=\xC3\xA9t\xC3\xA9/r.zip", "/p/q?name=\xC3\xA9t\xC3\xA9/r.zip"},
+      {"http://h/?a b\x80\xff", "/?a%20b\x80\xff"},
       {"http://[::1]:80/v6#f", "/v6"},
   };
   for (const auto& c : cases) {
@@ -37,6 +41,7 @@ TEST(ParseUrl, RequestTargets) {
     ASSERT_FALSE(got.error) << c.url << ": " << got.error.Message();
     EXPECT_EQ(got.value.RequestUri(), c.target) << c.url;
   }
+  EXPECT_EQ(EscapeNonAscii("/q?n=\xC3\xA9 %zz\x7f\x80\xFF"), "/q?n=%C3%A9 %zz\x7f%80%FF");
   const Url v6 = ParseUrl("https://[::1]:8443/").value;
   EXPECT_EQ(v6.Hostname(), "::1");
   EXPECT_EQ(v6.Port(), "8443");
@@ -162,15 +167,6 @@ TEST(ParseUrl, WhereAConnectionGoes) {
     EXPECT_EQ(EffectivePort(got.value), c.port);
     EXPECT_EQ(HostPort(got.value), c.hostPort);
   }
-}
-
-TEST(Base64, StandardAlphabetWithPadding) {
-  EXPECT_EQ(Base64(""), "");
-  EXPECT_EQ(Base64("f"), "Zg==");
-  EXPECT_EQ(Base64("fo"), "Zm8=");
-  EXPECT_EQ(Base64("foo"), "Zm9v");
-  EXPECT_EQ(Base64("user:"), "dXNlcjo=");
-  EXPECT_EQ(Base64("\xff\xfe\xfd"), "//79");
 }
 
 }  // namespace

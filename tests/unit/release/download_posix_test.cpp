@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "net/body_stall.h"
 #include "support/fixtures.h"
 #include "support/scratch.h"
 
@@ -62,6 +65,31 @@ TEST_F(DownloadFileTest, FileErrorsComeBeforeAnyRequest) {
   EXPECT_EQ(DownloadFile(server.base() + "/x", scratch / "dir.zip").Message(),
             "open " + scratch / "dir.zip" + ": is a directory");
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// The real stall limit is a minute; these tests pass a short one.
+constexpr std::chrono::milliseconds kShortStallLimit{2000};
+
+TEST_F(DownloadFileTest, ABodyThatStopsFailsOnceNothingArrivedForTheStallLimit) {
+  EXPECT_EQ(net::BodyStallError(kArchiveStallLimit).Message(), "no data arrived for 60 s");
+  server.SetRoutes(R"({"/stops": {"body": "0123456789 and the rest never comes",
+                                  "stall_after": 10}})");
+  const auto start = std::chrono::steady_clock::now();
+  const Error err = DownloadFile(server.base() + "/stops", scratch / "stops.zip", kShortStallLimit);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kShortStallLimit);
+  EXPECT_EQ(err.Message(), "no data arrived for 2 s");
+  EXPECT_EQ(ReadFile(scratch / "stops.zip"), "0123456789");
+}
+
+TEST_F(DownloadFileTest, ASlowBodyThatKeepsMovingIsNeverCutOff) {
+  // One byte every 0.1 s: the whole body takes longer than the stall limit.
+  const std::string body = "abcdefghijklmnopqrstuvwxyz0123";
+  server.SetRoutes(R"({"/slow": {"body": ")" + body + R"(", "pace": [1, 0.1]}})");
+  const auto start = std::chrono::steady_clock::now();
+  const Error err = DownloadFile(server.base() + "/slow", scratch / "slow.zip", kShortStallLimit);
+  ASSERT_FALSE(err) << err.Message();
+  EXPECT_GT(std::chrono::steady_clock::now() - start, kShortStallLimit);
+  EXPECT_EQ(ReadFile(scratch / "slow.zip"), body);
 }
 
 }  // namespace

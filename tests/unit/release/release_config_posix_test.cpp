@@ -27,6 +27,20 @@ class GetReleaseConfTest : public ::testing::Test {
   std::string url() const { return server.base() + "/downloads?api=true&latest_releases=true"; }
 };
 
+// A small gzip body can inflate to many GiB: past the bound the request fails instead of
+// filling memory. Exactly at the bound the body is decoded (and found to be no JSON).
+TEST_F(GetReleaseConfTest, ADecodedBodyPastTheBoundFails) {
+  ASSERT_EQ(kReleaseConfBodyLimit, size_t{256} << 20);
+  server.SetRoutes(R"({"/downloads": {"gzip_zeros": )" + std::to_string(kReleaseConfBodyLimit + 1) +
+                   "}}");
+  const Result<json::Object> over = GetReleaseConf(url(), false);
+  EXPECT_EQ(over.error.Message(), "the release configuration is larger than 256 MiB");
+  server.SetRoutes(R"({"/downloads": {"gzip_zeros": )" + std::to_string(kReleaseConfBodyLimit) +
+                   "}}");
+  const Result<json::Object> at = GetReleaseConf(url(), false);
+  EXPECT_EQ(at.error.Message(), "invalid character '\\x00' looking for beginning of value");
+}
+
 // What a server may answer, and the Error value (empty: success) that it gives.
 TEST_F(GetReleaseConfTest, AnswersAndTheirErrors) {
   struct Case {
