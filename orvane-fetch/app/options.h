@@ -15,7 +15,7 @@ inline constexpr std::string_view kDefaultHostname = "releases.orvanedb.org";
 struct ParseOutcome {
   enum class Kind { kOk, kError, kHelp };
   Kind kind = Kind::kOk;
-  std::string message;  // the error line, without line end, for kError
+  std::string message;  // the error line, without newline, for kError
 };
 
 class OptionSet {

@@ -6,7 +6,7 @@ namespace orvane::archive {
 
 namespace {
 
-// Windows drops the dots and blanks at the end of a name element ("a. " opens "a"), and its
+// Windows drops the dots and spaces at the end of a name element ("a. " opens "a"), and its
 // path rules read an element such as "..." or ".. " in more than one way: such a name cannot be
 // written as it stands, and could be taken for "..".
 bool HasElementEndingInDotOrBlank(std::string_view name) {

@@ -12,12 +12,12 @@
 namespace orvane::archive {
 
 // `arg` written so that the runtime's splitting gives it back whole: bare when it holds no
-// blank, tab, line feed, vertical tab or double quote and is not empty; otherwise between
+// space, tab, line feed, vertical tab or double quote and is not empty; otherwise between
 // double quotes, with backslashes doubled where they precede a quote.
 std::string QuoteWindowsArgument(std::string_view arg);
 
-// The arguments quoted and joined by single blanks. Argument zero is split by simpler rules (no
-// escapes), so it is only put between quotes when it holds a blank or tab; it must hold no
+// The arguments quoted and joined by single spaces. Argument zero is split by simpler rules (no
+// escapes), so it is only put between quotes when it holds a space or tab; it must hold no
 // double quote.
 std::string WindowsCommandLine(const std::vector<std::string>& args);
 

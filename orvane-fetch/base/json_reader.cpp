@@ -72,9 +72,9 @@ bool IsOverflow(std::string_view text) {
   return leadExponent + (negative ? -exponent : exponent) > 0;
 }
 
-class Reader {
+class Parser {
  public:
-  explicit Reader(std::string_view data)
+  explicit Parser(std::string_view data)
       : p_(reinterpret_cast<const unsigned char*>(data.data())), end_(p_ + data.size()) {}
 
   // Reads the first value into `out`; fails on a syntax error, the end of the data or too deep
@@ -135,7 +135,7 @@ class Reader {
   std::string scratch_;
 };
 
-Error Reader::Read(Value& out) {
+Error Parser::Read(Value& out) {
   SkipSpace();
   if (AtEnd()) return Error::Text("EOF");
   bool expectValue = true;
@@ -184,7 +184,7 @@ Error Reader::Read(Value& out) {
   return {};
 }
 
-bool Reader::Push(bool isObject) {
+bool Parser::Push(bool isObject) {
   if (depth_ == static_cast<std::size_t>(kMaxDepth)) {
     return Fail(
         Error::Text("json: value nested deeper than " + std::to_string(kMaxDepth) + " levels"));
@@ -197,13 +197,13 @@ bool Reader::Push(bool isObject) {
   return true;
 }
 
-void Reader::PopAndEmit() {
+void Parser::PopAndEmit() {
   Frame& frame = frames_[--depth_];
   Value value = frame.isObject ? Value(std::move(frame.object)) : Value(std::move(frame.array));
   Emit(std::move(value));
 }
 
-void Reader::Emit(Value value) {
+void Parser::Emit(Value value) {
   if (depth_ == 0) {
     result_ = std::move(value);
     return;
@@ -218,7 +218,7 @@ void Reader::Emit(Value value) {
   }
 }
 
-bool Reader::ReadScalar() {
+bool Parser::ReadScalar() {
   switch (*p_) {
     case '"': {
       ++p_;
@@ -241,7 +241,7 @@ bool Reader::ReadScalar() {
 
 // At the first byte after "{" or after a comma in an object, which is not white space; leaves
 // the reader at the first byte of the member's value.
-bool Reader::ReadKeyAndColon() {
+bool Parser::ReadKeyAndColon() {
   if (*p_ != '"') return Invalid(*p_, "looking for beginning of object key string");
   ++p_;
   if (!ReadString(frames_[depth_ - 1].key)) return false;
@@ -257,7 +257,7 @@ bool Reader::ReadKeyAndColon() {
 // After the opening quote; stops after the closing one. A text that needs no decoding is copied
 // in one piece; any other is decoded into a buffer kept across texts, so that each text costs
 // one allocation of its final size.
-bool Reader::ReadString(std::string& out) {
+bool Parser::ReadString(std::string& out) {
   const unsigned char* run = p_;
   while (p_ != end_ && kPlainStringByte[*p_]) ++p_;
   if (p_ != end_ && *p_ == '"') {
@@ -295,7 +295,7 @@ bool Reader::ReadString(std::string& out) {
 }
 
 // At the backslash.
-bool Reader::ReadEscape(std::string& out) {
+bool Parser::ReadEscape(std::string& out) {
   ++p_;
   if (AtEnd()) return UnexpectedEof();
   const unsigned char c = *p_++;
@@ -359,7 +359,7 @@ bool Reader::ReadEscape(std::string& out) {
   return true;
 }
 
-bool Reader::ReadHex4(char32_t& value) {
+bool Parser::ReadHex4(char32_t& value) {
   value = 0;
   for (int i = 0; i < 4; ++i) {
     if (AtEnd()) return UnexpectedEof();
@@ -371,7 +371,7 @@ bool Reader::ReadHex4(char32_t& value) {
   return true;
 }
 
-bool Reader::ReadNumber() {
+bool Parser::ReadNumber() {
   const unsigned char* start = p_;
   if (*p_ == '-') {
     ++p_;
@@ -415,7 +415,7 @@ bool Reader::ReadNumber() {
 }
 
 // At the literal's first letter.
-bool Reader::ReadLiteral(std::string_view word, Value value) {
+bool Parser::ReadLiteral(std::string_view word, Value value) {
   ++p_;
   for (std::size_t i = 1; i < word.size(); ++i, ++p_) {
     if (AtEnd()) return UnexpectedEof();
@@ -442,24 +442,24 @@ const char* KindName(const Value& value) {
 }  // namespace
 
 Result<Value> DecodeFirstValue(std::string_view data) {
-  Reader reader(data);
+  Parser parser(data);
   Result<Value> result;
-  if (Error error = reader.Read(result.value); !error.ok()) return {Value(), std::move(error)};
-  if (!reader.RangeError().ok()) return {Value(), reader.RangeError()};
+  if (Error error = parser.Read(result.value); !error.ok()) return {Value(), std::move(error)};
+  if (!parser.RangeError().ok()) return {Value(), parser.RangeError()};
   return result;
 }
 
 Error DecodeObject(std::string_view data, Object& out) {
   out.clear();
-  Reader reader(data);
+  Parser parser(data);
   Value value;
-  if (Error error = reader.Read(value); !error.ok()) return error;
+  if (Error error = parser.Read(value); !error.ok()) return error;
   if (value.IsNull()) return {};
   if (!value.IsObject()) {
     return Error::Text(std::string("json: cannot decode ") + KindName(value) +
                        " into a map with text keys");
   }
-  if (!reader.RangeError().ok()) return reader.RangeError();
+  if (!parser.RangeError().ok()) return parser.RangeError();
   out = std::move(value.AsObject());
   return {};
 }

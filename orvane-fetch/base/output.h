@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-// Writes `line` and a line end to standard output; they reach its descriptor before this
+// Writes `line` and a newline to standard output; they reach its descriptor before this
 // returns.
 void PrintLine(std::string_view line);
 

@@ -58,7 +58,7 @@ std::string EnvironmentValue(const wchar_t* name);
 bool IsDirectory(const std::wstring& path);
 
 // FormatMessageW's text for `code`, as the POSIX side shows strerror: lower case, without the
-// final full stop and line end ("the system cannot find the path specified").
+// final full stop and newline ("the system cannot find the path specified").
 std::string SystemMessage(DWORD code);
 
 // word + " " + path + ": " + SystemMessage(code).

@@ -1,6 +1,6 @@
 #pragma once
 // Header lines of an HTTP response as a transport receives them, one at a time, turned into
-// the fields the client above sees: names as the server wrote them, values without the blanks
+// the fields the client above sees: names as the server wrote them, values without the spaces
 // around them, continuation lines joined to the field before.
 
 #include <string>
@@ -10,11 +10,11 @@
 
 namespace orvane::net {
 
-// `text` without leading blanks and tabs, nor trailing blanks, tabs and line ends.
+// `text` without leading spaces and tabs, nor trailing spaces, tabs and newlines.
 std::string TrimmedFieldText(std::string_view text);
 
-// Adds one field line ("Name: value", its line end optional) to `fields`; a line opening with
-// a blank or tab continues the last field. A line without ":" is dropped.
+// Adds one field line ("Name: value", its newline optional) to `fields`; a line opening with
+// a space or tab continues the last field. A line without ":" is dropped.
 void AddHeaderLine(HeaderFields& fields, std::string_view line);
 
 }  // namespace orvane::net

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP client: request building, our own redirect loop, the proxy decision and gzip
-// decoding on top of one libcurl transport (connection pool) per client.
+// decoding on top of one transport per client (libcurl or WinHTTP, each with its own connection
+// pool).
 
 #include <chrono>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 // One HTTP exchange on the host's transport (libcurl, or WinHTTP on Windows): the request head
-// as given, the answer's head, then the body in pieces. Connections are kept per transport.
+// as given, the response header, then the body in pieces. Connections are kept per transport.
 
 #include <chrono>
 #include <memory>
@@ -42,7 +42,7 @@ struct ExchangeHead {
 class Transport {
  public:
   virtual ~Transport() = default;
-  // Sends the request and waits for the answer's head. The error is the cause only: the
+  // Sends the request and waits for the response header. The error is the cause only: the
   // caller wraps it into its request error.
   virtual Result<ExchangeHead> Exchange(const ExchangeRequest& request) = 0;
 };

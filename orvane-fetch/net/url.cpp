@@ -88,7 +88,7 @@ std::string EscapeFor(std::string_view s, bool (*ok)(char)) {
   return out;
 }
 
-// The query goes as written; only a blank, which would end the request target, is escaped
+// The query goes as written; only a space, which would end the request target, is escaped
 // (parsing has refused control characters, and "#" began the fragment).
 bool QueryCharOk(char c) {
   return c != ' ';

@@ -28,7 +28,7 @@ struct Url {
   // The port as written; empty when none.
   std::string Port() const;
   // Path ("/" when empty) plus "?" and the query when present, the query as written but for
-  // its blanks, which are escaped.
+  // its spaces, which are escaped.
   std::string RequestUri() const;
   // The whole URL; without user information and fragment when `forReferer`.
   std::string String(bool forReferer = false) const;

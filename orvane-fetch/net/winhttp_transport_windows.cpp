@@ -75,7 +75,7 @@ int PortNumber(std::string_view digits) {
 }
 
 // The status line and fields of WINHTTP_QUERY_RAW_HEADERS_CRLF, names as the server wrote
-// them, in order; a line opening with a blank continues the field before it.
+// them, in order; a line opening with a space continues the field before it.
 HeaderFields ParseRawHeaders(std::string_view raw) {
   HeaderFields fields;
   bool statusLine = true;
@@ -287,12 +287,12 @@ class WinHttpExchange final : public Reader {
   bool SetOption(DWORD option, DWORD value) {
     return WinHttpSetOption(request_.get(), option, &value, sizeof value) != FALSE;
   }
-  Error Failure(DWORD code);
+  Error ErrorForCode(DWORD code);
   Error ConnectFailure(Error cause) const {
     if (proxyText_.empty()) return cause;
     return Error::Text("http: error connecting to proxy " + proxyText_ + ": " + cause.Message());
   }
-  Error SecureFailure(DWORD code);
+  Error ErrorForSecureCode(DWORD code);
   // The handshake ran into its limit: the connection set-up began, nothing was sent yet, and
   // the limit's time has passed, but not the connection set-up's (wine reports a handshake
   // time-out as a channel error).
@@ -377,7 +377,7 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
   if (port == 0) return Error::Text("connect " + hostPort_ + ": invalid port");
   connect_.reset(WinHttpConnect(session, windows::WidenBytes(host_).c_str(),
                                 static_cast<INTERNET_PORT>(port), 0));
-  if (!connect_) return Failure(GetLastError());
+  if (!connect_) return ErrorForCode(GetLastError());
 
   // WinHTTP writes the absolute form itself for a plain request through a proxy.
   const bool plainViaProxy = request.proxy && !https_;
@@ -390,7 +390,7 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
   request_.reset(WinHttpOpenRequest(connect_.get(), L"GET", windows::WidenBytes(target).c_str(),
                                     nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                     flags));
-  if (!request_) return Failure(GetLastError());
+  if (!request_) return ErrorForCode(GetLastError());
 
   const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&progress_);
   WinHttpSetOption(request_.get(), WINHTTP_OPTION_CONTEXT_VALUE, const_cast<DWORD_PTR*>(&context),
@@ -404,13 +404,13 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
   DWORD disabled =
       WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_AUTHENTICATION;
   if (!MayKeepConnection(request, transport_->poolScope())) disabled |= WINHTTP_DISABLE_KEEP_ALIVE;
-  if (!SetOption(WINHTTP_OPTION_DISABLE_FEATURE, disabled)) return Failure(GetLastError());
+  if (!SetOption(WINHTTP_OPTION_DISABLE_FEATURE, disabled)) return ErrorForCode(GetLastError());
   SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH);
   // 0 is "no limit" to WinHTTP, whose own defaults would cut off slow answers.
   const DWORD handshake = settings.timeLimits && https_ ? kHandshakeLimitMs : 0;
   if (!WinHttpSetTimeouts(request_.get(), settings.timeLimits ? kResolveLimitMs : 0,
                           settings.timeLimits ? kConnectLimitMs : 0, handshake, handshake)) {
-    return Failure(GetLastError());
+    return ErrorForCode(GetLastError());
   }
   SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, handshake);
 
@@ -422,7 +422,7 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
                                  WINHTTP_AUTH_SCHEME_BASIC,
                                  windows::WidenBytes(request.proxy->user).c_str(),
                                  windows::WidenBytes(request.proxy->password).c_str(), nullptr)) {
-        return Failure(GetLastError());
+        return ErrorForCode(GetLastError());
       }
     }
   }
@@ -431,13 +431,13 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
     const std::wstring wide = windows::WidenBytes(line);
     if (!WinHttpAddRequestHeaders(request_.get(), wide.c_str(), static_cast<DWORD>(wide.size()),
                                   WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
-      return Failure(GetLastError());
+      return ErrorForCode(GetLastError());
     }
   }
 
   if (!WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
                           0, 0, 0)) {
-    return Failure(GetLastError());
+    return ErrorForCode(GetLastError());
   }
   // The handshake is over (or there was none): waiting for the answer has no limit.
   if (handshake != 0) {
@@ -451,7 +451,7 @@ Error WinHttpExchange::Start(const ExchangeRequest& request) {
   if (stallLimit_.count() > 0) {
     SetOption(WINHTTP_OPTION_RECEIVE_TIMEOUT, static_cast<DWORD>(stallLimit_.count()));
   }
-  if (!WinHttpReceiveResponse(request_.get(), nullptr)) return Failure(GetLastError());
+  if (!WinHttpReceiveResponse(request_.get(), nullptr)) return ErrorForCode(GetLastError());
   return ReadHead();
 }
 
@@ -506,7 +506,7 @@ Error WinHttpExchange::ReadHead() {
   return {};
 }
 
-Error WinHttpExchange::SecureFailure(DWORD code) {
+Error WinHttpExchange::ErrorForSecureCode(DWORD code) {
   std::string reason;
   if (TunnelRefusal(&reason)) return Error::Text(reason);
   if (HandshakeTimedOut()) return Error::Text("TLS handshake timeout");
@@ -548,7 +548,7 @@ Error WinHttpExchange::SecureFailure(DWORD code) {
   return Error::Text("TLS handshake failed (" + WinHttpErrorText(code) + ")");
 }
 
-Error WinHttpExchange::Failure(DWORD code) {
+Error WinHttpExchange::ErrorForCode(DWORD code) {
   switch (code) {
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
       if (!proxyText_.empty()) {
@@ -590,9 +590,9 @@ Error WinHttpExchange::Failure(DWORD code) {
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
     case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-      return SecureFailure(code);
+      return ErrorForSecureCode(code);
     case ERROR_WINHTTP_CONNECTION_ERROR:
-      return Error::Text("connection closed before the answer's head (" + WinHttpErrorText(code) +
+      return Error::Text("connection closed before the response header (" + WinHttpErrorText(code) +
                          ")");
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
       return Error::Text("malformed HTTP response");

@@ -9,7 +9,7 @@ namespace orvane::test {
 namespace {
 
 // The test helper itself: inside, the given hosts file and certificate folder; outside,
-// nothing changed. Paths with blanks and quotes show they never reach the script as text.
+// nothing changed. Paths with spaces and quotes show they never reach the script as text.
 TEST(MountNamespace, ReplacesHostsAndCertFolderPrivately) {
   if (!CanUseMountNamespaces()) GTEST_SKIP() << "needs root and unshare -m";
   ScratchDir scratch;

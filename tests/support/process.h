@@ -46,7 +46,7 @@ class BackgroundProcess {
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
-  // The next line of its standard output, without the line end; nullopt on end or time-out.
+  // The next line of its standard output, without the newline; nullopt on end or time-out.
   std::optional<std::string> ReadLine(int timeoutSeconds = 30);
   pid_t pid() const { return pid_; }
   void Stop();

@@ -93,7 +93,7 @@ TEST(EntryNameTest, HostRules) {
       {".../f.txt", false, true},
       {"x/.. ", false, true},
       {"dir./f.txt", false, true},
-      {"trailing blank ", false, true},
+      {"trailing space ", false, true},
       {"a/./b/../c.txt", false, false},
       {".hidden/v1.0.txt", false, false},
       {"dir/", false, false},

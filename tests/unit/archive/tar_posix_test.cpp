@@ -117,7 +117,7 @@ TEST(TarTest, ArgumentsStreamsAndWorkingDirectory) {
   const std::string log = scratch / "log";
   const std::string bin = FakeTarDir(scratch / "bin", log);
   const std::string archive = "rel 'quoted' \"x\" $HOME;*.tar.gz";
-  const std::string outputDir = "out dir/ with blanks ";
+  const std::string outputDir = "out dir/ with spaces ";
   ScopedCwd cwd(scratch.path());
   const Error err = RunTarOnSearchPath(bin, archive, outputDir);
   ASSERT_FALSE(err) << err.Message();

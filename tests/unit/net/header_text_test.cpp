@@ -7,7 +7,7 @@ namespace {
 
 TEST(HeaderText, TrimmedFieldTextKeepsInnerBlanks) {
   EXPECT_EQ(TrimmedFieldText(" \t a \t b \t\r\n"), "a \t b");
-  EXPECT_EQ(TrimmedFieldText("\r\nx"), "\r\nx") << "line ends are trimmed only at the end";
+  EXPECT_EQ(TrimmedFieldText("\r\nx"), "\r\nx") << "newlines are trimmed only at the end";
   EXPECT_EQ(TrimmedFieldText(" \t\r\n"), "");
 }
 

@@ -32,7 +32,7 @@ TEST(ProxyConfig, ExceptionEntries) {
 
 TEST(ProxyConfig, StarAndEmptySettings) {
   EXPECT_EQ(ProxyText(ProxyConfig("http://p:1", "*"), "https://x.example/"), "direct");
-  // Only the whole list "*" excepts every host; as an entry among others, or with blanks
+  // Only the whole list "*" excepts every host; as an entry among others, or with spaces
   // around it, "*" matches no host.
   for (const char* list : {" * ", "*\t", "*,", "x.test, *", "*, x.example"}) {
     EXPECT_EQ(ProxyText(ProxyConfig("http://p:1", list), "https://y.example/"), "http://p:1")

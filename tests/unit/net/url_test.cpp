@@ -30,7 +30,7 @@ TEST(ParseUrl, RequestTargets) {
       {"http://h/a b", "/a%20b"},
       {"http://h/x;p=1!$&'()*+,=:@", "/x;p=1!$&'()*+,=:@"},
       {"http://h/%7e/?q=%zz", "/%7e/?q=%zz"},
-      // The query goes as written, bytes above 0x7f too; only a blank, which would end the
+      // The query goes as written, bytes above 0x7f too; only a space, which would end the
       // request target, is escaped.
       {"http://h/p/q?name=\xC3\xA9t\xC3\xA9/r.zip", "/p/q?name=\xC3\xA9t\xC3\xA9/r.zip"},
       {"http://h/?a b\x80\xff", "/?a%20b\x80\xff"},
