@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmark scripts: a loopback HTTPS nginx over a scratch folder, and the
 # archive makers they share. Needs $work (the scratch folder) and $python.
 
@@ -40,7 +41,7 @@ http {
 NGINX
   nginx -c "$work/nginx.conf" -p "$work" &
   nginx_pid=$!
-  for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
   base="https://127.0.0.1:$port"
 }
 

@@ -6,11 +6,11 @@
 #   - a tar.gz release of 20,000 files vs curl + tar -xf + rm.
 # Both trust the same SSL_CERT_FILE; SSL_CERT_DIR is left at its default, as curl's CA path is.
 # Prints the medians and their ratios, not verdicts.
-#   bench/startup_bench.sh [RUNS]     (default 41; the tar.gz case runs a quarter as often)
+#   bench/startup_bench.sh [RUNS]     (default 41; the tar.gz case runs half as often)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-41}
-tar_runs=$(((runs + 3) / 4))
+tar_runs=$(((runs + 1) / 2))
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target orvane-fetch >/dev/null
@@ -57,28 +57,28 @@ timed() { # NAME PREPARE COMMAND
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# One case: RUNS turns of tool and peer after one untimed turn each; prints its line and sets
-# ratio_LABEL.
+# One case: RUNS turns of tool and peer after one untimed turn each; prints its line and keeps
+# the ratio of the medians in ratio[LABEL].
+declare -A ratio
 compare() { # LABEL RUNS ARCHIVE PREPARE PEER PEER_TEXT
   local label=$1 n=$2 archive=$3 prepare=$4 peer=$5 peer_text=$6
-  local tool_us=() peer_us=() i
+  local tool_us=() peer_us=() i t p
   serve_conf "$archive"
   "$prepare"; tool; "$prepare"; "$peer"
   for ((i = 0; i < n; i++)); do
     timed tool_us "$prepare" tool
     timed peer_us "$prepare" "$peer"
   done
-  local t p
   t=$(median "${tool_us[@]}")
   p=$(median "${peer_us[@]}")
-  printf -v "ratio_$label" '%s' "$(awk -v t="$t" -v p="$p" 'BEGIN {printf "%.2f", t / p}')"
-  local r="ratio_$label"
-  awk -v t="$t" -v p="$p" -v n="$n" -v what="$label" -v peer="$peer_text" -v r="${!r}" 'BEGIN {
-    printf "%-12s orvane-fetch %.3f s   %s %.3f s   ratio %sx   (medians of %d)\n",
-           what, t / 1e6, peer, p / 1e6, r, n }'
+  ratio[$label]=$(awk -v t="$t" -v p="$p" 'BEGIN {printf "%.2f", t / p}')
+  awk -v t="$t" -v p="$p" -v n="$n" -v what="$label" -v peer="$peer_text" -v r="${ratio[$label]}" \
+    'BEGIN { printf "%-5s orvane-fetch %.3f s   %s %.3f s   ratio %sx   (medians of %d)\n",
+                    what, t / 1e6, peer, p / 1e6, r, n }'
 }
 
 compare conf "$runs" small.zip present peer_conf "curl --cacert"
 compare zip "$runs" small.zip fresh peer_zip "curl + unzip + rm"
 compare tar "$tar_runs" many.tar.gz fresh peer_tar "curl + tar -xf + rm"
-echo "ratios: configuration only ${ratio_conf}x, 1 MiB zip ${ratio_zip}x, tar.gz of 20,000 files ${ratio_tar}x"
+echo "ratios: configuration only ${ratio[conf]}x, 1 MiB zip ${ratio[zip]}x," \
+  "tar.gz of 20,000 files ${ratio[tar]}x"

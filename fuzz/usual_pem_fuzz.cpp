@@ -2,40 +2,29 @@
 // reading takes must be exactly what OpenSSL's PEM reader finds, and a subject found by the DER
 // walk must be the one OpenSSL's certificate parser finds.
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/certificate_der.h"
 #include "net/usual_pem.h"
+#include "unit/net/openssl_pem.h"
 
 namespace {
 
-// The blocks OpenSSL's PEM reader finds, as long as each is a certificate block without header.
-std::vector<std::string> OpensslCertificateBlocks(std::string_view text) {
-  std::vector<std::string> blocks;
-  BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
-  char* label = nullptr;
-  char* header = nullptr;
-  unsigned char* data = nullptr;
-  long length = 0;
-  while (PEM_read_bio(bio, &label, &header, &data, &length) == 1) {
-    if (std::strcmp(label, "CERTIFICATE") != 0 || header[0] != '\0') std::abort();
-    blocks.emplace_back(reinterpret_cast<char*>(data), static_cast<size_t>(length));
-    OPENSSL_free(label);
-    OPENSSL_free(header);
-    OPENSSL_free(data);
+// What OpenSSL's reader decodes, where every block must be a certificate block without header.
+std::vector<std::string> OpensslCertificates(std::string_view text) {
+  std::vector<std::string> out;
+  for (const orvane::test::PemBlock& block : orvane::test::OpensslPemBlocks(text)) {
+    if (block.label != "CERTIFICATE" || !block.header.empty()) std::abort();
+    out.push_back(block.data);
   }
-  BIO_free(bio);
-  ERR_clear_error();
-  return blocks;
+  return out;
 }
 
 void CheckSubject(std::string_view der) {
@@ -59,7 +48,7 @@ void CheckSubject(std::string_view der) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> blocks;
-  if (orvane::net::DecodeUsualPem(text, blocks) && blocks != OpensslCertificateBlocks(text)) {
+  if (orvane::net::DecodeUsualPem(text, blocks) && blocks != OpensslCertificates(text)) {
     std::abort();
   }
   CheckSubject(text);

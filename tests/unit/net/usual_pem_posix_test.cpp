@@ -3,14 +3,13 @@
 #include "net/usual_pem.h"
 
 #include <gtest/gtest.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
 
 #include <string>
 #include <vector>
 
 #include "support/fixtures.h"
 #include "unit/net/cert_der.h"
+#include "unit/net/openssl_pem.h"
 
 namespace orvane::net {
 namespace {
@@ -22,23 +21,15 @@ using test::DerOfPemFile;
 using test::ReadFile;
 using test::TestCerts;
 
-// The bodies of the blocks that OpenSSL's reader finds, whatever their labels.
-std::vector<std::string> OpensslBlocks(const std::string& text) {
-  std::vector<std::string> blocks;
-  BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
-  char* label = nullptr;
-  char* header = nullptr;
-  unsigned char* data = nullptr;
-  long length = 0;
-  while (PEM_read_bio(bio, &label, &header, &data, &length) == 1) {
-    blocks.emplace_back(reinterpret_cast<char*>(data), static_cast<size_t>(length));
-    OPENSSL_free(label);
-    OPENSSL_free(header);
-    OPENSSL_free(data);
+// What OpenSSL's reader decodes, as certificate blocks without header lines.
+std::vector<std::string> OpensslCertificates(const std::string& text) {
+  std::vector<std::string> out;
+  for (const test::PemBlock& block : test::OpensslPemBlocks(text)) {
+    EXPECT_EQ(block.label, "CERTIFICATE");
+    EXPECT_EQ(block.header, "");
+    out.push_back(block.data);
   }
-  BIO_free(bio);
-  ERR_clear_error();
-  return blocks;
+  return out;
 }
 
 TEST(UsualPem, DecodesWhatOpenSslDecodes) {
@@ -61,7 +52,7 @@ TEST(UsualPem, DecodesWhatOpenSslDecodes) {
   want.insert(want.begin(), "kept");
   EXPECT_EQ(got, want);
   got.erase(got.begin());
-  EXPECT_EQ(got, OpensslBlocks(text));
+  EXPECT_EQ(got, OpensslCertificates(text));
 
   got.clear();
   EXPECT_TRUE(DecodeUsualPem("", got));
