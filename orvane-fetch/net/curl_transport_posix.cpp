@@ -190,7 +190,7 @@ class CurlExchange : public Reader {
     tls_->ipHost = IsIpLiteral(tls_->host);
     tls_->watchHandshake = transport_->settings().timeLimits;
     if (!transport_->settings().roots && request.url.scheme == "https") {
-      tls_->noSystemRoots = GetSystemRoots().count == 0;
+      tls_->noSystemRoots = GetSystemRoots().empty;
     }
   }
 
