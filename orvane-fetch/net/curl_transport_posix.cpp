@@ -1,5 +1,3 @@
-#include "net/curl_transport.h"
-
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -10,14 +8,52 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "base/error.h"
+#include "base/stream.h"
 #include "base/url_text.h"
 #include "net/body_stall.h"
 #include "net/certificate_names.h"
 #include "net/header_text.h"
+#include "net/transport.h"
+#include "net/trust_store_posix.h"
 
+// The transport over libcurl: the request header exactly as given (libcurl's own fields
+// removed), the response header, then the body in pieces through a small bounded buffer.
 namespace orvane::net {
+
+// The libcurl side: the roots as an OpenSSL store (nullptr: the system's).
+struct CurlSettings {
+  bool timeLimits = false;
+  std::shared_ptr<X509_STORE> roots;
+};
+
+class CurlTransport final : public Transport, public std::enable_shared_from_this<CurlTransport> {
+ public:
+  static std::shared_ptr<CurlTransport> Create(CurlSettings settings);
+  ~CurlTransport() override;
+  CurlTransport(const CurlTransport&) = delete;
+  CurlTransport& operator=(const CurlTransport&) = delete;
+
+  Result<ExchangeHead> Exchange(const ExchangeRequest& request) override;
+
+  // Runs libcurl once; waits at most timeoutMs for activity. Used by the body readers.
+  void Pump(int timeoutMs);
+
+  const CurlSettings& settings() const { return settings_; }
+  void* multi() const { return multi_; }
+
+ private:
+  explicit CurlTransport(CurlSettings settings);
+  CurlSettings settings_;
+  void* multi_ = nullptr;
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -190,7 +226,7 @@ class CurlExchange : public Reader {
     tls_->ipHost = IsIpLiteral(tls_->host);
     tls_->watchHandshake = transport_->settings().timeLimits;
     if (!transport_->settings().roots && request.url.scheme == "https") {
-      tls_->noSystemRoots = GetSystemRoots().count == 0;
+      tls_->noSystemRoots = GetSystemRoots().empty;
     }
   }
 
@@ -278,7 +314,7 @@ class CurlExchange : public Reader {
     return {};
   }
 
-  // Runs the exchange until the answer's head is complete; the failure's cause otherwise.
+  // Runs the exchange until the response header is complete; the failure's cause otherwise.
   Error AwaitHead() {
     const Clock::time_point start = Clock::now();
     while (!headDone_ && !done_) {
@@ -315,7 +351,7 @@ class CurlExchange : public Reader {
     }
     if (headDone_) return {};
     if (failure_) return failure_;
-    return HeadFailure();
+    return ErrorForHead();
   }
 
   void OnDone(CURLcode result) {
@@ -345,7 +381,7 @@ class CurlExchange : public Reader {
       if (failure_) return {0, failure_};
       if (done_) {
         if (result_ == CURLE_OK) return {};
-        failure_ = BodyFailure();
+        failure_ = ErrorForBody();
         return {0, failure_};
       }
       if (paused_) {
@@ -397,7 +433,7 @@ class CurlExchange : public Reader {
     return CURL_PREREQFUNC_OK;
   }
 
-  Error HeadFailure() const {
+  Error ErrorForHead() const {
     if (tls_->verifyError) return tls_->verifyError;
     if (connectStatus_ != 0 && connectStatus_ != 200) return Error::Text(connectReason_);
     long osErrno = 0;
@@ -431,7 +467,7 @@ class CurlExchange : public Reader {
     return cause;
   }
 
-  Error BodyFailure() const {
+  Error ErrorForBody() const {
     if (result_ == CURLE_PARTIAL_FILE) return Error::Text("unexpected EOF");
     return Error::Text(errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(result_));
   }

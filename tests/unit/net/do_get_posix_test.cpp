@@ -2,9 +2,13 @@
 // points at nothing and the fixed fallback file is provided in a private mount namespace.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "support/fixtures.h"
 #include "support/forward_proxy.h"
 #include "support/namespace.h"
+#include "unit/net/cert_der.h"
 #include "unit/net/get_outcome.h"
 
 namespace orvane::test {
@@ -56,6 +60,58 @@ TEST_F(DoGetFallback, OutcomeFollowsTheFallbackFile) {
       EXPECT_EQ(one.body, c.error.empty() ? "fetched" : "");
       EXPECT_EQ(one.error.find("system roots"), std::string::npos);
     }
+  }
+}
+
+// "No root at all" means that no file of the store yields a certificate, however much it holds.
+TEST_F(DoGetFallback, TakenWhenNoFileOfTheStoreHoldsACertificate) {
+  const std::string url = server_.base() + "/conf";
+  const std::string ca = ReadFile(TestCerts::Get().ca);
+  const std::string der = DerOfPemFile(TestCerts::Get().ca);
+  // Sound up to the subject, but no certificate: the signature is no BIT STRING.
+  std::string broken = der;
+  const size_t tbs = HeaderSize(broken, 0);
+  const size_t signatureAlgorithm = tbs + ElementSize(broken, tbs);
+  broken[signatureAlgorithm + ElementSize(broken, signatureAlgorithm)] = 0x04;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(broken.data());
+  X509* parsed = d2i_X509(nullptr, &bytes, static_cast<long>(broken.size()));
+  ASSERT_EQ(parsed, nullptr);
+  X509_free(parsed);
+  const std::string unusable =
+      ReadFile(TestCerts::Get().Key("server")) + Block("certificate", der) +
+      "-----BEGIN CERTIFICATE-----\nComment: x\n\n" + Body(der) + "-----END CERTIFICATE-----\n" +
+      "-----BEGIN CERTIFICATE-----\nMIIB!!!!\n-----END CERTIFICATE-----\n" +
+      Block("CERTIFICATE", "hello") + Block("CERTIFICATE", broken) +
+      "-----BEGIN CERTIFICATE-----\n-----END CERTIFICATE-----\n";
+  WriteFile(scratch_ / "unusable.pem", unusable);
+  std::filesystem::create_directories(scratch_ / "folder");
+  std::filesystem::create_directories(scratch_ / "folder-with-ca");
+  WriteFile(scratch_ / "folder/unusable.pem", unusable);
+  WriteFile(scratch_ / "folder/ca.der", der);
+  WriteFile(scratch_ / "folder/empty", "");
+  std::filesystem::create_symlink("unusable.pem", scratch_ / "folder/0a1b2c3d.0");
+  WriteFile(scratch_ / "folder-with-ca/ca.pem", ReadFile(TestCerts::Get().otherCa));
+
+  const std::string notFound = "Could not find any fallback root certificates";
+  const std::string unknown = "Get " + url + ": x509: certificate signed by unknown authority";
+  const struct {
+    const char* what;
+    std::string file;
+    std::string folders;
+    std::string error;
+  } cases[] = {
+      {"nothing usable in the file", scratch_ / "unusable.pem", scratch_ / "missing", notFound},
+      {"nothing usable in the file or the folder", scratch_ / "unusable.pem", scratch_ / "folder",
+       notFound},
+      {"a certificate in a second folder", scratch_ / "unusable.pem",
+       scratch_ / "folder:" + scratch_ / "folder-with-ca", unknown},
+  };
+  for (const auto& c : cases) {
+    MountSetup mounts;
+    mounts.privateCertDir = true;  // and no fallback file there
+    const GetOutcome got =
+        RunGet(url, DriverEnv({{"SSL_CERT_FILE", c.file}, {"SSL_CERT_DIR", c.folders}}), &mounts);
+    EXPECT_EQ(got.error, c.error) << c.what;
   }
 }
 

@@ -17,30 +17,11 @@ namespace {
 
 using test::TestCerts;
 
+using test::Base64;
+using test::Block;
+using test::Body;
 using test::DerOfPemFile;
-
-std::string Base64(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(length));
-  return out;
-}
-
-// Base64 cut into lines of 64, each ended by `eol`.
-std::string Body(const std::string& bytes, const std::string& eol = "\n") {
-  const std::string digits = Base64(bytes);
-  std::string out;
-  for (size_t at = 0; at < digits.size(); at += 64) out += digits.substr(at, 64) + eol;
-  return out;
-}
-
-std::string Block(const std::string& label, const std::string& bytes,
-                  const std::string& eol = "\n") {
-  return "-----BEGIN " + label + "-----" + eol + Body(bytes, eol) + "-----END " + label + "-----" +
-         eol;
-}
+using test::PaddedCertificateDer;
 
 struct Certs {
   std::string a, b, c;
@@ -53,31 +34,6 @@ const Certs& Ders() {
                  DerOfPemFile(made.Cert("server"))};
   }();
   return certs;
-}
-
-// The test CAs are made afresh each run, so their sizes vary; this makes a self-signed
-// certificate whose DER size is not a multiple of three, trying longer names until one is.
-std::string PaddedCertificateDer() {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
-  std::string der;
-  for (std::string name = "p"; key != nullptr && der.empty() && name.size() < 16; name += "p") {
-    X509* cert = X509_new();
-    X509_NAME* subject = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
-    X509_set_issuer_name(cert, subject);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    unsigned char* bytes = nullptr;
-    const int length = X509_sign(cert, key, EVP_sha256()) > 0 ? i2d_X509(cert, &bytes) : -1;
-    if (length > 0 && length % 3 != 0) der.assign(reinterpret_cast<char*>(bytes), length);
-    OPENSSL_free(bytes);
-    X509_free(cert);
-  }
-  EVP_PKEY_free(key);
-  return der;
 }
 
 std::vector<std::string> Read(const std::string& text) {

@@ -1,10 +1,10 @@
 #pragma once
-// OpenSSL trust stores for the two clients: the system's roots, loaded once per process from
-// SSL_CERT_FILE / SSL_CERT_DIR (or their Debian defaults), and a store of exactly a root pool.
+// OpenSSL trust stores for the two clients: the system's roots, every certificate of
+// SSL_CERT_FILE and of each folder of SSL_CERT_DIR (or their Debian defaults) whatever the file
+// names, and a store of exactly a root pool.
 
 #include <openssl/x509.h>
 
-#include <cstddef>
 #include <memory>
 
 #include "net/tls_config.h"
@@ -18,10 +18,12 @@ using X509StorePtr = std::unique_ptr<X509_STORE, X509StoreFree>;
 
 struct SystemRoots {
   X509_STORE* store = nullptr;  // lives for the process
-  size_t count = 0;             // 0: nothing to verify a server against
+  bool empty = true;            // not one certificate could be loaded: nothing to verify against
 };
 
-// Loaded at the first call.
+// Read at the first call, the certificates' subjects only: the store parses a certificate,
+// and takes it, when a chain first asks for its subject, since parsing every root up front
+// costs more than a whole request.
 const SystemRoots& GetSystemRoots();
 
 // A new store holding exactly the certificates of `pool` (none when it is empty).
