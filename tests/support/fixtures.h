@@ -3,6 +3,7 @@
 // server (tests/fixtures/release_server.py; its docstring lists the route options).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class ReleaseServer {
   // Replaces the routes (JSON text); the server reads them on every request.
   void SetRoutes(const std::string& json);
   std::vector<RecordedRequest> Requests() const;
+  // With hangTls: the seconds from accepting the next connection to its client's close, as the
+  // server saw them; nullopt when no client closed one within `timeoutSeconds`.
+  std::optional<double> AwaitHangUp(int timeoutSeconds);
 
  private:
   ServerOptions options_;
