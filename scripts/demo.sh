@@ -27,20 +27,34 @@ quietly() {
   }
 }
 # ninja's "[DONE/TOTAL] ..." lines as a count at the end of the stage line, rewritten in place
-# on a terminal; any other line (a compiler message) is printed as it comes.
+# on a terminal; any other line (a compiler message) is printed on a line of its own.
 show_build_progress() {
-  local label=$1 line steps=0
-  if [ -t 1 ]; then printf '%s' "$label"; else printf '%s ...' "$label"; fi
+  local label=$1 line finished=0 steps=0 tty=0 open=1 end
+  [ -t 1 ] && tty=1
+  if [ $tty = 1 ]; then printf '%s' "$label"; else printf '%s ...' "$label"; fi
   while IFS= read -r line; do
     if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+      finished=${BASH_REMATCH[1]}
       steps=${BASH_REMATCH[2]}
-      if [ -t 1 ]; then printf '\r%s [%s/%s]\033[K' "$label" "${BASH_REMATCH[1]}" "$steps"; fi
+      if [ $tty = 1 ]; then printf '\r%s [%s/%s]\033[K' "$label" "$finished" "$steps"; fi
     elif [ "$line" != "ninja: no work to do." ]; then
-      printf '\n%s' "$line"
+      if [ $tty = 1 ]; then
+        printf '\r\033[K%s\n' "$line"
+      else
+        [ $open = 1 ] && echo
+        open=0
+        echo "$line"
+      fi
     fi
   done
-  if [ -t 1 ]; then printf '\r%s: done, %d steps\033[K\n' "$label" "$steps"; else
-    echo " done, $steps steps"
+  end="done, $steps steps"
+  [ "$finished" = "$steps" ] || end="stopped after $finished of $steps steps"
+  if [ $tty = 1 ]; then
+    printf '\r%s: %s\033[K\n' "$label" "$end"
+  elif [ $open = 1 ]; then
+    echo " $end"
+  else
+    echo "$label: $end"
   fi
 }
 
