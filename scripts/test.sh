@@ -3,6 +3,7 @@
 # stages, each a build and its tests through ctest:
 #   windows  the Windows build (cross-compiled, its imports checked) and its tests under wine
 #   linux    the normal build, with host-side tests of the Windows build under wine
+#   zlib     the archive tests of a Linux build with zlib alone (ISA-L off)
 #   asan     the same tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   fuzz     the fuzz targets, for a short while each
 # A failing stage does not stop the later ones. The end is a summary: per stage the tests passed,
@@ -90,6 +91,14 @@ linux_stage() {
   run_ctest --test-dir build -j "$jobs" --timeout 600
 }
 
+zlib_stage() {
+  cmake -S . -B build-zlib -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON \
+    -DORVANE_ISAL=OFF -DORVANE_BENCH=OFF >/dev/null
+  cmake --build build-zlib -j "$jobs" --target unit_archive
+  # unit_archive's tests: the only unit tests built here.
+  run_ctest --test-dir build-zlib -j "$jobs" --timeout 600 -L unit
+}
+
 asan_stage() {
   cmake -S . -B build-asan -G Ninja -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DORVANE_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -107,6 +116,7 @@ fuzz_stage() {
 
 stage windows windows_stage
 stage linux linux_stage
+stage zlib zlib_stage
 stage asan asan_stage
 stage fuzz fuzz_stage
 
