@@ -57,11 +57,14 @@ fail() {
 
 echo "install-deps: the $set_name set lacks ${missing[*]}"
 $sudo apt-get update -qq >"$log" 2>&1 || fail "apt-get update"
-# The archives apt would fetch (dependencies included), one "'URI' FILE SIZE HASH" line each.
+# What apt would install (one "Inst PACKAGE ..." line each, dependencies included), and the
+# archives it would fetch for them (one "'URI' FILE SIZE HASH" line each: none in its cache).
+$sudo apt-get install -qq --no-install-recommends --simulate "${missing[@]}" >"$log" 2>&1 ||
+  fail "apt-get install --simulate"
+count=$(grep -c '^Inst ' "$log" || true)
 $sudo apt-get install -qq --no-install-recommends --print-uris "${missing[@]}" >"$log" 2>&1 ||
   fail "apt-get install --print-uris"
-read -r count megabytes < <(awk "/^'/ { n++; bytes += \$3 } \
-  END { printf \"%d %.0f\n\", n, bytes / 1e6 }" "$log")
+megabytes=$(awk "/^'/ { bytes += \$3 } END { printf \"%.1f\", bytes / 1e6 }" "$log")
 line="install-deps: installing $count packages, dependencies included ($megabytes MB to download)"
 
 # apt's status lines ("dlstatus:N:PERCENT:TEXT", "pmstatus:PACKAGE:PERCENT:TEXT") as a
