@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Times zip unpacking: our extract_driver against Info-ZIP unzip and bsdtar on the same archives
 # in the same run, and prints seconds, throughput, peak resident memory and the ratio to bsdtar.
-# Run by hand (not by CI):
-#   bench/extract_bench.sh [build-dir]        (default: build)
+# Run by hand (not by CI), from anywhere:
+#   bench/extract_bench.sh [build-dir]        (default: build, relative to the repository)
+# It installs the bench set of packages (scripts/install-deps.sh bench) and builds
+# extract_driver in the build folder first (a new build folder is made without the tests).
 # Environment: SIZE_MIB (default 1024) for the two large archives, FILES (default 20000) for the
 # many-file archive, REPEAT (default 3) runs per tool of which the fastest counts (writeback
 # makes single runs noisy), BENCH_DIR for the scratch folder's parent (default: the build dir).
+# The scratch folder holds the archives and one unpacked copy at a time, about 2.5 x SIZE_MIB
+# MiB at its peak, and is removed at the end.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 build=${1:-build}
 size_mib=${SIZE_MIB:-1024}
 files=${FILES:-20000}
 repeat=${REPEAT:-3}
 driver=$build/bench/extract_driver
+scripts/install-deps.sh bench
+new_build=()
+[ -f "$build/CMakeCache.txt" ] || new_build=(-G Ninja -DORVANE_TESTS=OFF)
+cmake -S . -B "$build" "${new_build[@]}" -DORVANE_BENCH=ON >/dev/null
+cmake --build "$build" --target extract_driver >/dev/null
 for tool in "$driver" unzip bsdtar /usr/bin/time python3; do
   command -v "$tool" >/dev/null || { echo "extract_bench: missing $tool" >&2; exit 1; }
 done

@@ -7,9 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size_mib=${1:-1024}
-scripts/install-deps.sh
-command -v /usr/bin/time >/dev/null || { apt-get install -y -qq time >/dev/null; }
-cmake -S . -B build -G Ninja >/dev/null
+# The bench set of packages, and the programs in build/ (a new build folder without the tests).
+scripts/install-deps.sh bench
+new_build=()
+[ -f build/CMakeCache.txt ] || new_build=(-G Ninja -DORVANE_TESTS=OFF)
+cmake -S . -B build "${new_build[@]}" -DORVANE_BENCH=ON >/dev/null
 cmake --build build --target orvane-fetch download_driver >/dev/null
 
 work=$(mktemp -d /tmp/orvane-fetch-bench.XXXXXX)
@@ -54,9 +56,9 @@ mib, tool, peer, dl, curl_dl, rss_small, rss_big, zip_bytes = sys.argv[1:]
 mib = int(mib); tool, peer, dl, curl_dl = map(float, (tool, peer, dl, curl_dl))
 print(f"archive: {int(zip_bytes) / 2**20:.0f} MiB compressed, {mib} MiB unpacked")
 print(f"whole fetch of a {mib} MiB deflated release: orvane-fetch {tool:.2f} s, "
-      f"curl -o + unzip {peer:.2f} s, ratio {tool / peer:.2f}x (aim: at most 0.35x)")
+      f"curl -o + unzip {peer:.2f} s, ratio {tool / peer:.2f}x")
 print(f"download alone: orvane-fetch {dl:.2f} s, curl {curl_dl:.2f} s, "
-      f"speed ratio {curl_dl / dl:.2f}x curl's (aim: at least 1x)")
+      f"speed ratio {curl_dl / dl:.2f}x curl's")
 print(f"peak resident memory of orvane-fetch: {rss_small} MiB (1 MiB archive), "
-      f"{rss_big} MiB ({mib} MiB archive) (aim: under 16 MiB, not growing)")
+      f"{rss_big} MiB ({mib} MiB archive)")
 PY

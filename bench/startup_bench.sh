@@ -11,8 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-41}
 tar_runs=$(((runs + 1) / 2))
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja >/dev/null
+# The bench set of packages, and the tool in build/ (a new build folder without the tests).
+scripts/install-deps.sh bench
+new_build=()
+[ -f build/CMakeCache.txt ] || new_build=(-G Ninja -DORVANE_TESTS=OFF)
+cmake -S . -B build "${new_build[@]}" >/dev/null
 cmake --build build --target orvane-fetch >/dev/null
 
 work=$(mktemp -d /tmp/orvane-startup-bench.XXXXXX)

@@ -75,6 +75,13 @@ ReleaseServer::ReleaseServer(ServerOptions options) : options_(std::move(options
   port_ = AwaitReadyPort(*process_, "release_server.py");
 }
 
+std::optional<double> ReleaseServer::AwaitHangUp(int timeoutSeconds) {
+  const std::string marker = "HUNG-UP ";
+  const std::optional<std::string> line = process_->ReadLine(timeoutSeconds);
+  if (!line || line->rfind(marker, 0) != 0) return std::nullopt;
+  return std::stod(line->substr(marker.size()));
+}
+
 std::string ReleaseServer::base() const {
   const std::string host =
       options_.host.find(':') != std::string::npos ? "[" + options_.host + "]" : options_.host;

@@ -3,6 +3,7 @@
 // server (tests/fixtures/release_server.py; its docstring lists the route options).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ class ReleaseServer {
   // Waits until a request for `target` (its request line's target) has arrived; false when
   // none came within `timeoutSeconds`.
   bool AwaitRequest(const std::string& target, int timeoutSeconds = 60) const;
+  // With hangTls: the seconds from accepting the next connection to its client's close, as the
+  // server saw them; nullopt when no client closed one within `timeoutSeconds`.
+  std::optional<double> AwaitHangUp(int timeoutSeconds);
 
  private:
   ServerOptions options_;

@@ -59,7 +59,7 @@ ForwardProxy::ForwardProxy() {
                                  "mount --bind -- \"$1\" /etc/hosts && exec tinyproxy -d -c \"$2\"",
                                  "sh", hostsFile_, conf},
         scratch_ / "tinyproxy.err");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       if (Accepts(port)) {
         port_ = port;

@@ -13,7 +13,19 @@ namespace orvane::test {
 
 ScratchDir::ScratchDir() {
   std::filesystem::create_directories(ORVANE_SCRATCH_ROOT);
-  // A fresh name each time; creating it fails when another test took it first.
+  MakeUnder(ORVANE_SCRATCH_ROOT, "t-");
+}
+
+ScratchDir::ScratchDir(OpenToAll) {
+  MakeUnder("/tmp", "orvane-test-");
+  using std::filesystem::perms;
+  std::filesystem::permissions(path_, perms::owner_all | perms::group_read | perms::group_exec |
+                                          perms::others_read | perms::others_exec);
+}
+
+void ScratchDir::MakeUnder(const std::string& parent, const std::string& prefix) {
+  // A fresh name each time; creating it fails when another test (or anyone, in /tmp) took it
+  // first.
   static std::random_device seed;
   static std::mt19937_64 names(seed());
   static std::mutex namesMutex;
@@ -21,17 +33,17 @@ ScratchDir::ScratchDir() {
     char name[32];
     {
       const std::lock_guard<std::mutex> lock(namesMutex);
-      std::snprintf(name, sizeof name, "t-%012llx",
+      std::snprintf(name, sizeof name, "%012llx",
                     static_cast<unsigned long long>(names() & 0xffffffffffffULL));
     }
-    const std::string candidate = std::string(ORVANE_SCRATCH_ROOT) + "/" + name;
+    const std::string candidate = parent + "/" + prefix + name;
     std::error_code error;
     if (std::filesystem::create_directory(candidate, error) && !error) {
       path_ = candidate;
       return;
     }
   }
-  throw std::runtime_error("cannot make a scratch folder");
+  throw std::runtime_error("cannot make a scratch folder in " + parent);
 }
 
 ScratchDir::~ScratchDir() {

@@ -1,5 +1,5 @@
 #pragma once
-// A scratch folder of the test's own under the build tree, removed when the test ends.
+// A scratch folder of the test's own, removed when the test ends.
 
 #include <filesystem>
 #include <string>
@@ -9,7 +9,11 @@ namespace orvane::test {
 
 class ScratchDir {
  public:
-  ScratchDir();
+  ScratchDir();  // under the build tree
+  // Under /tmp and open to every user (0755), for a test whose child process gives up root:
+  // the build tree may lie below a folder that only its owner may enter, such as /root.
+  struct OpenToAll {};
+  explicit ScratchDir(OpenToAll);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -19,6 +23,7 @@ class ScratchDir {
   std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
 
  private:
+  void MakeUnder(const std::string& parent, const std::string& prefix);
   std::string path_;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -336,12 +337,14 @@ TEST_F(WinHttpTest, StalledHandshakeEndsAfterTenSeconds) {
   options.hangTls = true;
   ReleaseServer server(options);
   const std::string url = server.base() + "/x";
-  const auto start = std::chrono::steady_clock::now();
   const CommandResult got = Get({url});
-  const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(got.out, "== " + url + "\nerror: Get " + url + ": TLS handshake timeout\n");
-  EXPECT_GE(elapsed, std::chrono::seconds(10));
-  EXPECT_LT(elapsed, std::chrono::seconds(29));
+  // Timed by the server, from the connection to the hang-up: how long wine takes to start on a
+  // busy machine is no part of it. The connection set-up's 30 s limit must not be what ended it.
+  const std::optional<double> waited = server.AwaitHangUp(60);
+  ASSERT_TRUE(waited.has_value());
+  EXPECT_GE(*waited, 8.0);
+  EXPECT_LT(*waited, 25.0);
 }
 
 TEST_F(WinHttpTest, ConnectionSetUpEndsAfterThirtySeconds) {

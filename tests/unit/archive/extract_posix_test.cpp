@@ -141,16 +141,16 @@ TEST_F(ExtractZipTest, MissingArchive) {
 
 // The archive lies in a directory that the unpacking process may not change, while the output
 // directory is open to it. Root can remove anything, so the unpacking runs in a child process
-// that gives up root first.
+// that gives up root first; its scratch folder is one that the other user can reach wherever
+// the build tree lies.
 TEST(ExtractRemoveTest, ArchiveThatCannotBeDeletedKeepsEverything) {
-  test::ScratchDir scratch;
+  test::ScratchDir scratch{test::ScratchDir::OpenToAll{}};
   const std::string locked = scratch / "locked";
   const std::string out = scratch / "out";
   const std::string archive = locked + "/x.zip";
   std::filesystem::create_directories(locked);
   std::filesystem::create_directories(out);
   WriteFile(archive, BuildZip({File("a.txt", "content")}));
-  ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
   ASSERT_EQ(::chmod(out.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(archive.c_str(), 0644), 0);
