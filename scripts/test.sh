@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing (scripts/install-deps.sh test), then runs its
 # stages, each a build and its tests through ctest:
+#   format   every C++ file as clang-format writes it (no build)
 #   windows  the Windows build (cross-compiled, its imports checked) and its tests under wine
 #   linux    the normal build, with host-side tests of the Windows build under wine
 #   zlib     the archive tests of a Linux build with zlib alone (ISA-L off)
@@ -74,6 +75,11 @@ stage() {
     $((seconds / 60)) $((seconds % 60)) "$result")")
 }
 
+# Every C++ file as clang-format with the project's .clang-format would write it.
+format_stage() {
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+}
+
 windows_stage() {
   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DORVANE_BENCH=OFF >/dev/null
@@ -114,6 +120,7 @@ fuzz_stage() {
   run_ctest --test-dir build-fuzz -j "$jobs" -L fuzz
 }
 
+stage format format_stage
 stage windows windows_stage
 stage linux linux_stage
 stage zlib zlib_stage
