@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/ascii_case.h"
 #include "net/url.h"
 
 namespace orvane::net {
 namespace {
-
-bool EqualFoldingCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool DnsNameMatches(std::string_view pattern, std::string_view host) {
   if (pattern.empty() || pattern.find('\0') != std::string_view::npos) return false;
@@ -20,10 +15,10 @@ bool DnsNameMatches(std::string_view pattern, std::string_view host) {
     const std::string_view rest = pattern.substr(1);  // ".b.c"
     const size_t dot = host.find('.');
     if (rest.find('.', 1) != std::string_view::npos && dot != std::string_view::npos && dot > 0) {
-      return EqualFoldingCase(rest, host.substr(dot));
+      return EqualsIgnoringAsciiCase(rest, host.substr(dot));
     }
   }
-  return EqualFoldingCase(pattern, host);
+  return EqualsIgnoringAsciiCase(pattern, host);
 }
 
 }  // namespace
