@@ -235,7 +235,6 @@ class ZipReader::EntryStream : public Reader {
     if (entry.method == 8) {
       inflater_ = fast_.get();
       inflater_->Reset();
-      onReference_ = FastInflaterIsReference();
       skip_ = 0;
       damage_ = Error();
     }
@@ -326,7 +325,7 @@ class ZipReader::EntryStream : public Reader {
       }
       const bool stuck = step.consumed == 0 && step.produced == 0;
       if (step.status == RawInflater::Status::kCorrupt || (stuck && moreInput)) {
-        if (!onReference_) {
+        if (!OnReference()) {
           DecodeAgainWithReference();
           continue;
         }
@@ -340,6 +339,9 @@ class ZipReader::EntryStream : public Reader {
     }
   }
 
+  // Whether the decoder at work gives the reference account of damaged data.
+  bool OnReference() const { return inflater_ == reference_.get() || FastInflaterIsReference(); }
+
   // The fast decoder may find damage later than the reference one, and what it decoded in the
   // failing step is lost, so the entry is decoded again from its start: the reference decoder
   // hands up the bytes after those handed up so far and stops where it finds the damage.
@@ -347,7 +349,6 @@ class ZipReader::EntryStream : public Reader {
     if (!reference_) reference_ = MakeReferenceInflater();
     reference_->Reset();
     inflater_ = reference_.get();
-    onReference_ = true;
     skip_ = produced_;
     position_ = dataOffset_;
     remaining_ = entry_->compressedSize;
@@ -384,7 +385,6 @@ class ZipReader::EntryStream : public Reader {
   std::unique_ptr<RawInflater> fast_;
   std::unique_ptr<RawInflater> reference_;  // made when damage first needs it
   RawInflater* inflater_ = nullptr;         // the one decoding the entry
-  bool onReference_ = false;
   uint64_t skip_ = 0;  // output bytes that the reference decoder has yet to catch up with
   Error damage_;       // the error after the bytes decoded before the damage
   const ZipEntry* entry_ = nullptr;
