@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/stream.h"
+#include "net/body_stall.h"
 #include "net/response.h"
 #include "net/tls_config.h"
 #include "net/url.h"
@@ -29,8 +30,8 @@ struct ExchangeRequest {
   std::string target;                     // the request line's target
   std::vector<std::string> headers;       // "Name: value", in order, after the request line
   std::vector<std::string> proxyHeaders;  // for a CONNECT, after its Host line
-  // A body read that receives no byte for this long fails (net/body_stall.h); 0: no limit.
-  std::chrono::milliseconds bodyStallLimit{0};
+  // A body read that receives no byte for this long fails (net/body_stall.h).
+  std::chrono::milliseconds bodyStallLimit = kNoStallLimit;
 };
 
 struct ExchangeHead {
