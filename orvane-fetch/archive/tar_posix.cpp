@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "archive/program_lookup.h"
 #include "archive/tar.h"
+#include "base/ascii_case.h"
 
 extern char** environ;
 
@@ -80,7 +80,7 @@ std::string SignalText(int signal) {
   const char* text = ::strsignal(signal);
   std::string message = text != nullptr ? text : "signal " + std::to_string(signal);
   if (!message.empty()) {
-    message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    message[0] = AsciiLower(message[0]);
   }
   return "signal: " + message;
 }
